@@ -1,0 +1,7 @@
+// The tournament driver: set-up, schedule, log, then every entry as one or
+// more game runs, with the control look between runs and the end sequence.
+#pragma once
+
+// Plays a new tournament (or phase) when `fresh`, else resumes the saved one.
+// True when every entry was played, false when a save or quit stopped it.
+bool runTournament(bool fresh);

@@ -1,0 +1,80 @@
+// Match log set-up and the counting program. The log is a raw file: every
+// line break written here is a single LF, whatever the game writes.
+#include "persist/match_log.h"
+
+#include <string>
+
+#include "platform/command_runner.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "setup/workdir.h"
+#include "state/arith.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+bool inSecondPhase() { return state.twoPhase && !state.faceToFace; }
+
+// A counting program needs the log: ask for it, or drop the program under -q.
+void requireLogForCounter() {
+    if (state.counterCommand.empty() || state.logMode != 0) return;
+    if (state.quiet) {
+        state.counterCommand.clear();
+        return;
+    }
+    discardKeys();
+    clearScreen();
+    screenPrint("\n\n Per utilizzare un programma di conteggio esterno e' necessario creare il log\n");
+    screenPrint("degli incontri. Inserire la riga\n\n  T\n\n nel .rob\n\noppure, su linea di comando\n\n  -t\n");
+    screenPrint("\n\n Digitare S per abilitare la creazione del log\n");
+    int key = readKey();
+    if (key == 'S' || key == 's') {
+        state.logMode = 1;
+        return;
+    }
+    enterWorkDir();
+    fatalStop();
+}
+
+void adjustRunsPerEntry() {
+    if (state.reportInterval == 0) state.reportInterval = 1;
+    if (state.repeatsPerEntry == 0) {
+        state.repeatsPerEntry = state.matchesPerRun;
+        state.matchesPerRun = 1;
+    }
+}
+
+void writeLogHeader(int32_t entryCount) {
+    File& log = *state.logStream;
+    if (inSecondPhase()) {
+        log.write("\n\n----------\n\n\n");
+        state.twoPhase = 0;
+    }
+    log.print("Torneo gestito da %s di Dravenko\n", state.programTitle.c_str());
+    int32_t matches = mul32(state.repeatsPerEntry, mul32(entryCount, state.matchesPerRun));
+    log.print("Numero incontri=%ld", static_cast<long>(matches));
+    log.flush();
+}
+
+}  // namespace
+
+void openMatchLog(int32_t entryCount) {
+    requireLogForCounter();
+    adjustRunsPerEntry();
+    if (state.logMode == 0) return;
+    std::string name = std::string(state.tournamentName.view()) + ".log";
+    bool append = state.logMode == 2 || inSecondPhase();
+    state.logStream = File::open(name, append ? "ab" : "wb");
+    if (state.logStream == nullptr) {
+        deleteStagedTools();
+        screenPrint("\n\nNon riesco a creare il file di log.\n");
+        endProgram(255);
+    }
+    if (state.logMode == 1) writeLogHeader(entryCount);
+}
+
+void runCounter() {
+    if (state.counterCommand.empty()) return;
+    runCommand(state.counterCommand.view());
+}

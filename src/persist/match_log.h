@@ -1,0 +1,12 @@
+// The match log, which keeps every game report of a tournament, and the
+// user's counting program that reads it before every report.
+#pragma once
+
+#include <cstdint>
+
+// Log set-up of one call of the match loop, with StartDir current: asks for
+// a log when a counting program has none, makes the loop's two adjustments
+// (refresh interval, runs per entry), opens the log and writes its header.
+void openMatchLog(int32_t entryCount);
+// Runs the counting program, if any, from StartDir; its result is ignored.
+void runCounter();

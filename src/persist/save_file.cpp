@@ -1,0 +1,149 @@
+// Save writing and the tail of save reading. A save goes to temporary files
+// that are renamed into place, the pool file first and the save file last:
+// a program killed while saving leaves the complete new save or none.
+#include "persist/save_file.h"
+
+#include <cstring>
+#include <string>
+
+#include "match/match_list.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "setup/workdir.h"
+#include "shell/switches.h"
+#include "state/arith.h"
+#include "state/tournament_state.h"
+#include "tuning/value_pool.h"
+
+namespace {
+
+std::string startDirName(const char* extension) { return "..\\" + std::string(state.tournamentName.view()) + extension; }
+
+// Rows 13 to 16: the options that differ from a new tournament's.
+void writeOptionRows(File& out) {
+    if (state.reportInterval != 100) out.print("M=%d\n", state.reportInterval);
+    if (state.logMode != 0) out.print("T\n");
+    if (!state.counterCommand.empty()) out.print("C=%s\n", state.counterCommand.c_str());
+    if (state.outputNameSet) out.print("D=%s\n", state.reportFileName.c_str());
+}
+
+int16_t matchesPerEntry() {
+    if (state.matchesOverrideSet) return state.matchesOverride;
+    return state.repeatsPerEntry == 1 ? state.matchesPerRun : state.repeatsPerEntry;
+}
+
+void writeRows(File& out, int32_t entryCount) {
+    out.print("9\n");
+    out.print("%d\n", static_cast<int16_t>(state.twoPhase * 2 + state.faceToFace));
+    if (state.twoPhase) out.print("%d\n%s\n%d\n", state.phaseOneMatches, state.commandFileName.c_str(), state.leaderCount);
+    out.print("%d\n%d\n", state.robotCount, matchesPerEntry());
+    for (int slot = 0; slot < state.robotCount; ++slot) out.print("%s\n", state.robotEntries[slot].c_str());
+    if (state.twoPhase) out.print("%d\n", state.extraFirstRobot);
+    int32_t remaining = sub32(sub32(entryCount, state.matchIndex), 1);
+    out.print("%ld\n", static_cast<long>(remaining));
+    int seats = seatsPerEntry(state.faceToFace);
+    for (int32_t e = add32(state.matchIndex, 1); e < entryCount; ++e)
+        for (int s = 0; s < seats; ++s) out.print("%d\n", static_cast<int8_t>(seatOf(e, s)));
+    out.print("%ld\n", static_cast<long>(add32(add32(state.matchesBefore, state.matchIndex), 1)));
+    writeOptionRows(out);
+}
+
+bool writeSaveRows(const std::string& path, int32_t entryCount) {
+    std::unique_ptr<File> out = File::open(path, "wt");
+    if (out == nullptr) return false;
+    writeRows(*out, entryCount);
+    return out->commit() && out->close();
+}
+
+[[noreturn]] void saveFailed(const std::string& saveTemp, const std::string& poolTemp) {
+    deleteFile(saveTemp);
+    deleteFile(poolTemp);
+    screenPrint("Errore nel salvataggio!\n");
+    fatalStop();
+}
+
+}  // namespace
+
+void writeSaveFile(int32_t entryCount) {
+    std::string save = startDirName(".dat"), pool = startDirName(".mes");
+    std::string saveTemp = save + ".tmp", poolTemp = pool + ".tmp";
+    if (!writeSaveRows(saveTemp, entryCount)) saveFailed(saveTemp, poolTemp);
+    if (!writeValueLines(poolTemp.c_str())) saveFailed(saveTemp, poolTemp);
+    if (!renameFile(poolTemp, pool) || !renameFile(saveTemp, save)) saveFailed(saveTemp, poolTemp);
+    if (!state.quiet) screenPrint("\n\n Situazione salvata nel file  %s.dat\n", state.tournamentName.c_str());
+}
+
+namespace {
+
+[[noreturn]] void damagedSave() {
+    screenPrint("\nErrore nel file .dat\n");
+    endProgram(255);
+}
+
+int32_t readSaveNumber(File& save) {
+    int32_t v = 0;
+    if (save.readInt(v) != File::Scan::Number) damagedSave();
+    return v;
+}
+
+// The remaining entries become entries 0 onward; every seat must name a
+// robot of this tournament and the list must fit the block.
+int32_t readRemainingEntries(File& save) {
+    int32_t remaining = readSaveNumber(save);
+    if (remaining < 0 || remaining > matchListCapacity()) damagedSave();
+    int seats = seatsPerEntry(state.faceToFace);
+    for (int32_t e = 0; e < remaining; ++e)
+        for (int s = 0; s < seats; ++s) {
+            int32_t robot = readSaveNumber(save);
+            if (robot < 0 || robot >= state.robotCount) damagedSave();
+            seatOf(e, s) = static_cast<uint8_t>(robot);
+        }
+    return remaining;
+}
+
+void applySaveOption(const char* line) {
+    char first = line[0] >= 'a' && line[0] <= 'z' ? static_cast<char>(line[0] - 'a' + 'A') : line[0];
+    const char* equals = std::strchr(line, '=');
+    if (first == 'M' && equals != nullptr) {
+        state.reportInterval = low16(numberAfterEquals(line));
+        if (state.reportInterval == 0) state.reportInterval = 100;
+    } else if (first == 'D' && equals != nullptr) {
+        std::string name = equals + 1;
+        name = name.substr(0, name.find('\r'));
+        name = name.substr(0, name.find('\n'));
+        if (!state.reportFileName.set(name)) damagedSave();
+        state.outputNameSet = 1;
+    } else if (first == 'T') {
+        state.logMode = 2;
+    } else if (first == 'C' && equals != nullptr && state.counterCommand.empty()) {
+        state.counterCommand.set(equals + 1);
+    }
+}
+
+void readSaveOptions(File& save) {
+    state.reportInterval = 100;
+    char line[80];
+    while (save.readLine(line, sizeof line)) applySaveOption(line);
+}
+
+void requireContinuedLog() {
+    if (state.logMode != 2) return;
+    std::string name = std::string(state.tournamentName.view()) + ".log";
+    if (File::open(name, "rt") == nullptr) {
+        deleteStagedTools();
+        screenPrint("File di log non trovato\n");
+        endProgram(255);
+    }
+}
+
+}  // namespace
+
+int32_t readSaveTail(File& save) {
+    int32_t entryCount = readRemainingEntries(save);
+    state.matchesBefore = readSaveNumber(save);
+    if (state.matchesBefore < 0) damagedSave();
+    readSaveOptions(save);
+    requireContinuedLog();
+    return entryCount;
+}

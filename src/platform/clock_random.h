@@ -1,0 +1,13 @@
+// The calendar clock and the program's one pseudo-random generator.
+#pragma once
+
+#include <cstdint>
+
+// Calendar time in seconds.
+int64_t calendarSeconds();
+
+// The generator: next = next * 1103515245 + 12345 (mod 2^32), and each
+// number is (next / 65536) % 32768, so a seed fixes the whole sequence.
+void seedRandom(uint32_t seed);
+// Next number, 0 to 32767.
+int nextRandom();

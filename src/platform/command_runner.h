@@ -1,0 +1,25 @@
+// The command interpreter: runs one DOS command line without any shell.
+// The line ends at its first CR or LF. Words are separated by blanks and
+// tabs; "<" and ">" start a redirection wherever they stand, also inside a
+// word ("crobots<nul>L" is the program crobots, input from the null device,
+// output replacing the file L); "nul" in any case is the null device.
+// Nothing else is special: no pipes, ";", "&", quotes, variables or wildcards.
+// The built-in "copy SRC DEST" copies SRC into the directory DEST under its
+// own name (or to the file DEST), keeping its permission bits. A program named
+// without a directory is looked for in the current directory first, as NAME
+// and NAME.exe, then in each directory of PATH likewise; one named with a
+// directory only there. Only regular executable files count. Backslashes are
+// directory separators. No shell ever sees the line.
+#pragma once
+
+#include <string_view>
+
+// Longest line the interpreter runs.
+constexpr int maxCommandLine = 123;
+
+// Runs `line` and waits for it. Gives the program's exit status, or copy's
+// 0 on success and 1 on any failure; otherwise non-zero: 255 when the line is
+// not run (too long, no program, a "<" or ">" without a file), 127 when the
+// program is not found or cannot be started or a redirection cannot be
+// opened, 128 + the signal number when a signal ends the program.
+int runCommand(std::string_view line);

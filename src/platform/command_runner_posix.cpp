@@ -1,0 +1,225 @@
+// Runs one command line the way the DOS interpreter would: the built-in copy,
+// or an outside program looked up as DOS looks it up. Programs are started
+// with posix_spawn from an argv built here, so no shell ever reads the line.
+#include "platform/command_runner.h"
+
+#include "platform/command_line.h"
+#include "platform/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <initializer_list>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int lineNotRun = 255;
+constexpr int programNotStarted = 127;
+constexpr int copyFailed = 1;
+constexpr mode_t permissionBits = 0777;
+
+// --- Program lookup ---
+
+bool isRunnable(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// NAME, then NAME.exe, as DOS tries them.
+std::optional<std::string> findAs(const std::string& stem) {
+    for (const char* suffix : {"", ".exe"}) {
+        std::string path = stem + suffix;
+        if (isRunnable(path)) return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> findProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return findAs(name);
+    if (auto here = findAs("./" + name)) return here;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";  // where execvp looks without PATH
+    while (!dirs.empty()) {
+        const std::size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+        if (dir.empty()) continue;  // the current directory, already searched
+        if (auto found = findAs(std::string(dir) + "/" + name)) return found;
+    }
+    return std::nullopt;
+}
+
+// --- Starting a program ---
+
+// The redirections and signal state a child starts with; freed on every path.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attributes_);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    bool prepare(const CommandLine& command);
+    int spawn(pid_t& pid, const std::string& path, char* const argv[]) {
+        return posix_spawn(&pid, path.c_str(), &actions_, &attributes_, argv, environ);
+    }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+// The program starts as from the prompt: signals that this process ignores
+// or blocks are back at their defaults.
+bool SpawnSetup::prepare(const CommandLine& command) {
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    const int flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (posix_spawnattr_setflags(&attributes_, flags) != 0 ||
+        posix_spawnattr_setsigdefault(&attributes_, &all) != 0 ||
+        posix_spawnattr_setsigmask(&attributes_, &none) != 0) {
+        return false;
+    }
+    if (!command.input.empty() &&
+        posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, command.input.c_str(), O_RDONLY, 0) != 0) {
+        return false;
+    }
+    const int replace = O_WRONLY | O_CREAT | O_TRUNC;
+    return command.output.empty() ||
+           posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, command.output.c_str(), replace, 0666) == 0;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return programNotStarted;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return programNotStarted;
+}
+
+// A redirection that cannot be opened, or an exec that fails, makes
+// posix_spawn itself fail: the child never runs any code of ours.
+int runProgram(const CommandLine& command) {
+    const std::optional<std::string> path = findProgram(command.program);
+    if (!path) return programNotStarted;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(command.program.c_str()));
+    for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    SpawnSetup setup;
+    if (!setup.prepare(command)) return programNotStarted;
+    std::fflush(nullptr);  // else buffered text would show after the child's
+    consoleBeforeChild();
+    pid_t pid = 0;
+    const int result = setup.spawn(pid, *path, argv.data()) == 0 ? waitFor(pid) : programNotStarted;
+    consoleAfterChild();
+    return result;
+}
+
+// --- The built-in copy ---
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAll(int fd, const char* bytes, ssize_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, static_cast<std::size_t>(size));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool copyBytes(int from, int to) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        if (!writeAll(to, buffer, got)) return false;
+    }
+}
+
+// Copy prints nothing, but like any command it opens its redirections first,
+// and fails when one cannot be opened.
+bool openRedirections(const CommandLine& command) {
+    for (const auto& [file, flags] : {std::pair{&command.input, O_RDONLY},
+                                      std::pair{&command.output, O_WRONLY | O_CREAT | O_TRUNC}}) {
+        if (file->empty()) continue;
+        const int fd = openRetrying(file->c_str(), flags, 0666);
+        if (fd < 0) return false;
+        close(fd);
+    }
+    return true;
+}
+
+// Into DEST under SRC's own name when DEST is a directory, else to DEST.
+std::string copyTarget(const std::string& source, const std::string& dest) {
+    struct stat st;
+    if (stat(dest.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dest;
+    const std::size_t slash = source.rfind('/');
+    const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
+    return dest.ends_with('/') ? dest + name : dest + "/" + name;
+}
+
+// The copy gets the source's permission bits, so that a copied program runs.
+bool copyOpenFile(int from, const std::string& target) {
+    struct stat source, existing;
+    if (fstat(from, &source) != 0 || !S_ISREG(source.st_mode)) return false;
+    if (stat(target.c_str(), &existing) == 0 && existing.st_dev == source.st_dev &&
+        existing.st_ino == source.st_ino) {
+        return false;  // opening the target would empty the source
+    }
+    const mode_t mode = source.st_mode & permissionBits;
+    const int to = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (to < 0) return false;
+    bool done = copyBytes(from, to) && fchmod(to, mode) == 0;
+    done = close(to) == 0 && done;  // not retried: the descriptor may be reused
+    if (!done) unlink(target.c_str());
+    return done;
+}
+
+int copyFile(const CommandLine& command) {
+    if (command.args.size() != 2 || !openRedirections(command)) return copyFailed;
+    const int from = openRetrying(command.args[0].c_str(), O_RDONLY);
+    if (from < 0) return copyFailed;
+    const bool done = copyOpenFile(from, copyTarget(command.args[0], command.args[1]));
+    close(from);
+    return done ? 0 : copyFailed;
+}
+
+}  // namespace
+
+int runCommand(std::string_view line) {
+    const std::optional<CommandLine> command = parseCommandLine(line);
+    if (!command) return lineNotRun;
+    return isBuiltinCopy(*command) ? copyFile(*command) : runProgram(*command);
+}

@@ -1,0 +1,148 @@
+// The console on a terminal (ANSI sequences, termios) or on redirected
+// streams. While keys are read the terminal is in non-canonical mode without
+// echo; it goes back to normal around outside programs, at exit and on the
+// signals that end the program.
+#include "platform/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+bool screenIsTerminal() {
+    static const bool yes = isatty(STDOUT_FILENO) == 1;
+    return yes;
+}
+
+bool keyboardIsTerminal() {
+    static const bool yes = isatty(STDIN_FILENO) == 1;
+    return yes;
+}
+
+struct termios normalMode;
+volatile sig_atomic_t keyModeOn = 0;  // the terminal is in key mode now
+bool keyModeWanted = false;           // key reading has begun in this run
+int peeked = -1;                      // a byte read ahead by keyPending (redirected input)
+bool inputEnded = false;
+
+void restoreTerminal() {
+    if (keyModeOn) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &normalMode);
+        keyModeOn = 0;
+    }
+}
+
+void onFatalSignal(int sig) {
+    restoreTerminal();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void enterKeyMode() {
+    if (!keyboardIsTerminal() || keyModeOn) return;
+    if (!keyModeWanted) {
+        if (tcgetattr(STDIN_FILENO, &normalMode) != 0) return;
+        keyModeWanted = true;
+        std::atexit(restoreTerminal);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, onFatalSignal);
+    }
+    struct termios raw = normalMode;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) keyModeOn = 1;
+}
+
+// Restores the terminal when main returns or the program unwinds to it.
+struct TerminalGuard {
+    ~TerminalGuard() { restoreTerminal(); }
+} terminalGuard;
+
+bool inputReadable() {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int rc;
+    do rc = poll(&p, 1, 0);
+    while (rc < 0 && errno == EINTR);
+    return rc > 0;
+}
+
+int readByte() {
+    unsigned char c;
+    ssize_t n;
+    do n = read(STDIN_FILENO, &c, 1);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        inputEnded = true;
+        return -1;
+    }
+    return c;
+}
+
+void screenCode(const char* code) {
+    if (screenIsTerminal()) std::fputs(code, stdout);
+}
+
+}  // namespace
+
+void screenPrint(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
+
+void clearScreen() { screenCode("\x1b[2J\x1b[H"); }
+
+void gotoXY(int col, int row) {
+    if (screenIsTerminal()) std::printf("\x1b[%d;%dH", row, col);
+}
+
+void clearToEndOfLine() { screenCode("\x1b[K"); }
+
+bool keyPending() {
+    if (peeked >= 0) return true;
+    if (inputEnded) return false;
+    enterKeyMode();
+    if (!inputReadable()) return false;
+    if (keyboardIsTerminal()) return true;
+    // A pipe or file is readable at its end too: look at the byte itself.
+    peeked = readByte();
+    return peeked >= 0;
+}
+
+int readKey() {
+    std::fflush(stdout);
+    if (peeked >= 0) {
+        int c = peeked;
+        peeked = -1;
+        return c;
+    }
+    if (inputEnded) return 0;
+    enterKeyMode();
+    int c = readByte();
+    return c < 0 ? 0 : c;
+}
+
+void discardKeys() {
+    // Redirected input is typed on purpose, every byte of it: nothing is dropped.
+    if (!keyboardIsTerminal()) return;
+    peeked = -1;
+    enterKeyMode();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void consoleBeforeChild() {
+    std::fflush(nullptr);
+    restoreTerminal();
+}
+
+void consoleAfterChild() {
+    if (keyModeWanted) enterKeyMode();
+}

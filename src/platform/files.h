@@ -1,0 +1,77 @@
+// The file layer: every path the program uses goes through here. A backslash
+// in a path is a directory separator, as on DOS. Text mode writes CR LF at
+// every line end and reads CR LF and LF alike; raw mode changes no byte.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A path as the host names it: backslashes become "/".
+std::string hostPath(std::string_view path);
+
+class File {
+public:
+    // Opens `path` with a C mode: "r", "rt", "w", "wt", "a", "at" are text mode,
+    // "rb", "wb", "ab" raw. Gives nullptr when the file cannot be opened.
+    static std::unique_ptr<File> open(std::string_view path, const char* mode);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Next byte (text mode: CR LF read as LF), or -1 at the end.
+    int getByte();
+    // Puts a byte back so that the next getByte gives it (two at most).
+    void ungetByte(int c);
+    // Writes bytes (text mode: every LF as CR LF). False when the write failed.
+    bool write(std::string_view bytes);
+    bool putByte(char c) { return write(std::string_view(&c, 1)); }
+    // printf-style write; false when the write failed.
+    bool print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The "%s" scanner: skips white space, then reads a run of other bytes
+    // into `word`. False at the end of the file, with no word.
+    bool readWord(std::string& word);
+    // The "%d" scanner: skips white space, then reads an optional sign and
+    // decimal digits, wrapping modulo 2^32. Gives NotNumber and consumes
+    // nothing after the white space when no number stands there.
+    enum class Scan { Number, NotNumber, End };
+    Scan readInt(int32_t& value);
+    // The fgets line reader: at most size-1 bytes, up to and including the
+    // first LF. False at the end of the file, with nothing read.
+    bool readLine(char* buffer, int size);
+
+    // Length in bytes of the open file.
+    int64_t length();
+    // Pushes buffered bytes to the system; false on a write error so far.
+    bool flush();
+    // Flush and force the bytes to the disk, for files that must survive a crash.
+    bool commit();
+    // Closes; false when any write so far or the close itself failed.
+    bool close();
+
+private:
+    File(std::FILE* f, bool text) : f_(f), text_(text) {}
+    std::FILE* f_;
+    bool text_;
+    bool failed_ = false;
+    int pushed_[2] = {};
+    int pushedCount_ = 0;
+};
+
+// Creates a directory; false when it exists or cannot be made.
+bool makeDirectory(std::string_view path);
+// Changes the process's current directory; false when it cannot.
+bool changeDirectory(std::string_view path);
+// Removes an empty directory; false when it cannot.
+bool removeDirectory(std::string_view path);
+// Deletes a file; a missing file is no error. False when it exists and stays.
+bool deleteFile(std::string_view path);
+// Renames `from` to `to`, replacing `to` atomically; false on failure.
+bool renameFile(std::string_view from, std::string_view to);
+// Gives `to` the permission bits of `from` (a copied program still runs).
+bool copyFileMode(std::string_view from, std::string_view to);
+// True when `path` names an existing file or directory.
+bool pathExists(std::string_view path);

@@ -1,0 +1,15 @@
+// Tournament set-up from the command file (.rob) or from the head of a save
+// file (.dat): value pool, counts, robot entries, WorkDir, tools, robots and,
+// for a command file, the option lines.
+#pragma once
+
+#include "platform/files.h"
+
+enum SetupSource { fromCommandFile = 0, fromSaveFile = 1 };
+
+// Reads `stream` from its first byte and does the whole set-up; a save file
+// is left after its head for readSaveTail. Ends the program on any failure.
+void setUpTournament(File& stream, int source);
+
+// Acts on one option line of a command file as delivered by the line reader.
+void applyOptionLine(const char* line);

@@ -1,0 +1,169 @@
+// WorkDir creation, robot staging, clean-up and the stop operations. Every
+// deletion of staged files happens inside the WorkDir, never in StartDir,
+// where the user's own robots of the same names lie.
+#include "setup/workdir.h"
+
+#include <string>
+
+#include "platform/command_runner.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+bool workDirCreated = false;  // this run made the WorkDir
+bool insideWorkDir = false;   // the WorkDir is the current directory
+
+std::string inWorkDir(std::string_view name) {
+    return std::string(state.tournamentName.view()) + "\\" + std::string(name);
+}
+
+// A name as it is opened or deleted: the slot without its trailing blank.
+std::string fileNameOf(const RobotArgText& slot) {
+    std::string_view v = slot.view();
+    return std::string(v.substr(0, v.find(' ')));
+}
+
+// Characters no DOS file name holds, and which would redirect the game line.
+bool holdsRedirection(std::string_view name) { return name.find_first_of("<>|") != std::string_view::npos; }
+
+void checkRobotExists(int slot) {
+    std::string name = fileNameOf(state.robotArgs[slot]);
+    if (holdsRedirection(name) || File::open(name, "rb") == nullptr) {
+        screenPrint("Robot: %s\n", name.c_str());
+        setupError(compileError);
+    }
+}
+
+// Keeps the file name: what follows the last ":", "\" or (on Linux) "/".
+void stripDirectories(RobotArgText& slot) {
+    slot.removeThrough(':');
+    slot.removeThrough('\\');
+    slot.removeThrough('/');
+}
+
+[[noreturn]] void stopStaging(const char* message) {
+    deleteStagedTools();
+    screenPrint("%s", message);
+    endProgram(255);
+}
+
+void copyRobotIntoWorkDir(int slot) {
+    std::string copy = "copy >nul " + std::string(state.robotArgs[slot].view());
+    stripDirectories(state.robotArgs[slot]);
+    copy += state.tournamentName.view();
+    if (runCommand(copy) != 0) stopStaging("Errore nell'apertura dei files\n");
+}
+
+bool isSource(const RobotArgText& name) { return name.contains(".pr") || name.contains(".PR"); }
+
+// An opponent given as a source: the preprocessor leaves its compiled robot
+// beside the copy, which then goes.
+void preprocessOpponent(int slot) {
+    std::string line = "ppc <nul >nul " + inWorkDir(state.robotArgs[slot].view());
+    if (runCommand(line) != 0) {
+        deleteStagedTools();
+        screenPrint("Errore nel file %s.rob\no nell'utilizzo del preprocessore\n", state.tournamentName.c_str());
+        endProgram(255);
+    }
+    deleteFile(inWorkDir(fileNameOf(state.robotArgs[slot])));
+    state.robotArgs[slot].cutAt('.');
+    state.robotArgs[slot].append(".r ");
+}
+
+void stageRobot(int slot) {
+    state.robotEntries[slot].cutAt('\r');
+    state.robotEntries[slot].cutAt('\n');
+    state.robotArgs[slot].set(state.robotEntries[slot].view());
+    checkRobotExists(slot);
+    state.robotArgs[slot].append(' ');
+    copyRobotIntoWorkDir(slot);
+    if (slot == 0) return;
+    if (isSource(state.robotArgs[slot])) preprocessOpponent(slot);
+    if (!state.robotArgs[slot].contains(".r") && !state.robotArgs[slot].contains(".R")) {
+        screenPrint("Robot: %s\n", state.robotArgs[slot].c_str());
+        setupError(compileError);
+    }
+}
+
+void settleRobotUnderTest() {
+    if (!isSource(state.robotArgs[0])) {
+        deleteStagedTools();
+        screenPrint("Errore\n Il primo robot non e' del tipo *.pr\nRobot:%s\n", state.robotArgs[0].c_str());
+        endProgram(255);
+    }
+    state.testedSourceName = state.robotArgs[0];
+    state.robotArgs[0].cutAt('.');
+    state.robotArgs[0].append(".r ");
+}
+
+}  // namespace
+
+void createWorkDir() {
+    if (!makeDirectory(state.tournamentName.view())) {
+        const char* name = state.tournamentName.c_str();
+        screenPrint("E' in corso un'altro torneo nella directory %s !\n", name);
+        screenPrint("\nSe la directory %s e' stata creata da una esecuzione non andata a buon fine,\n eliminarla prima di lanciare %s\n",
+                    name, state.programTitle.c_str());
+        screenPrint("\n\nAltrimenti utilizzare -d=xxxx per cambiare directory di destinazione\n");
+        endProgram(255);
+    }
+    workDirCreated = true;
+    insideWorkDir = false;
+}
+
+void stageRobots() {
+    for (int slot = 0; slot < state.robotCount; ++slot) stageRobot(slot);
+    settleRobotUnderTest();
+}
+
+void enterWorkDir() {
+    if (!insideWorkDir && changeDirectory(state.tournamentName.view())) insideWorkDir = true;
+}
+
+void enterStartDir() {
+    if (insideWorkDir && changeDirectory("..")) insideWorkDir = false;
+}
+
+void deleteStagedRobot(int16_t slot) { deleteFile(fileNameOf(state.robotArgs[slot])); }
+
+void deleteStagedTools() {
+    deleteFile(inWorkDir("crobots.exe"));
+    deleteFile(inWorkDir("ppc.exe"));
+}
+
+void cleanUpWorkDir() {
+    enterWorkDir();
+    if (insideWorkDir) {
+        deleteFile("L");
+        // The robot under test built for an interrupted run, and a command
+        // that came too late, would otherwise keep the WorkDir alive.
+        if (!state.testedSourceName.empty()) deleteStagedRobot(0);
+        deleteFile("cmnd");
+        if (!state.testedSourceName.empty()) state.robotArgs[0] = state.testedSourceName;
+        for (int16_t slot = 0; slot < state.robotCount && slot < robotSlots; ++slot) deleteStagedRobot(slot);
+        enterStartDir();
+    }
+    if (insideWorkDir) return;  // never delete from a directory we do not know
+    deleteStagedTools();
+    removeDirectory(state.tournamentName.view());
+}
+
+void fatalStop() {
+    if (state.logMode != 0 && state.logStream != nullptr) {
+        state.logStream->close();
+        state.logStream.reset();
+    }
+    cleanUpWorkDir();
+    endProgram(255);
+}
+
+void setupError(int kind) {
+    if (workDirCreated) deleteStagedTools();
+    if (kind == commandFileError) screenPrint("\nErrore nel file .rob\n");
+    else if (kind == saveFileError) screenPrint("\nErrore nel file .dat\n");
+    else screenPrint("\nErrore nella compilazione\n");
+    endProgram(255);
+}

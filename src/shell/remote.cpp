@@ -1,0 +1,58 @@
+// Remote command sending. The running tournament and this invocation share
+// nothing but the file, written in one go.
+#include "shell/remote.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "shell/banner.h"
+#include "shell/refuse.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+// The "cmnd" file inside the named WorkDir, or in the current directory.
+void composeCommandPath(const char* word, int argc, char** argv) {
+    if (argc < 3) {
+        if (std::strcmp(word, "aggiorna") == 0) {
+            screenPrint("Errore\nSpecificare il nome del torneo\n");
+            endProgram(255);
+        }
+        state.scratchPath.set("cmnd");
+        return;
+    }
+    std::string path = argv[2];
+    if (path.empty() || path.back() != '/') path += '/';
+    path += "cmnd";
+    if (!state.scratchPath.set(path)) refuseLongText("il percorso del torneo", path.c_str(), static_cast<int>(ScratchText::capacity));
+}
+
+// Written beside the final name and renamed into place, so that a running
+// tournament never reads a half-written file and deletes it unread.
+bool writeCommandFile(const char* word) {
+    std::string temporary = std::string(state.scratchPath.view()) + ".tmp";
+    std::unique_ptr<File> file = File::open(temporary, "wt");
+    if (file == nullptr) return false;
+    bool written = file->print("%s\n", word);
+    if (!file->close() || !written || !renameFile(temporary, state.scratchPath.view())) {
+        deleteFile(temporary);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void sendRemoteCommand(const char* word, int argc, char** argv) {
+    showFirstBanner();
+    composeCommandPath(word, argc, argv);
+    if (!writeCommandFile(word)) {
+        screenPrint("Errore\nFile %s non creato\n", state.scratchPath.c_str());
+        endProgram(255);
+    }
+    screenPrint("Inviato comando %s\n", word);
+    endProgram(0);
+}

@@ -1,0 +1,85 @@
+// Start-up in its fixed order: remote command or switches, banners, storage,
+// names, the new-or-resume decision, the tournament and its second phase.
+#include "shell/startup.h"
+
+#include <cstring>
+#include <new>
+
+#include "match/match_loop.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "shell/banner.h"
+#include "shell/remote.h"
+#include "shell/switches.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+void dispatchRemoteCommand(int argc, char** argv) {
+    if (argc < 2) return;
+    if (std::strcmp(argv[1], "save") == 0) sendRemoteCommand("save", argc, argv);
+    if (std::strcmp(argv[1], "quit") == 0) sendRemoteCommand("quit", argc, argv);
+    if (std::strcmp(argv[1], "agg") == 0) sendRemoteCommand("aggiorna", argc, argv);
+}
+
+// The 4vs4 phase after a completed Face2Face phase, on the pool it left.
+void runSecondPhase() {
+    state.faceToFace = 0;
+    state.matchIndex = 0;
+    state.matchesBefore = 0;
+    if (state.repeatsPerEntry != 1) state.repeatsPerEntry = 0;
+    if (state.logMode != 0) state.logMode = 1;
+    clearScreen();
+    runTournament(true);
+}
+
+}  // namespace
+
+void allocateStorage() {
+    // The blocks live as long as the process; a second call (tests) reuses them.
+    if (state.matchList == nullptr) state.matchList = new (std::nothrow) uint8_t[matchListBytes]();
+    if (state.matchList == nullptr) {
+        screenPrint("Memoria non allocata\n");
+        endProgram(255);
+    }
+    if (state.valuePool == nullptr) state.valuePool = new (std::nothrow) char[valuePoolBytes]();
+    if (state.valuePool == nullptr) {
+        screenPrint("Memoria non allocata\n");
+        endProgram(255);
+    }
+    std::memset(state.matchList, 0, matchListBytes);
+    std::memset(state.valuePool, 0, valuePoolBytes);
+}
+
+bool decideNewOrResume() {
+    state.scratchPath.set(state.tournamentName.view());
+    state.scratchPath.append(".dat");
+    std::unique_ptr<File> save = File::open(state.scratchPath.view(), "rt");
+    if (save == nullptr) return true;
+    if (state.quiet) return false;
+    screenPrint("\nHo trovato un salvataggio precedente !\n");
+    screenPrint("Digitare N se si vuole iniziare un nuovo torneo (i vecchi dati saranno persi)\n");
+    int key = readKey();
+    if (key != 'N' && key != 'n') return false;
+    save.reset();
+    deleteFile(state.scratchPath.view());
+    state.scratchPath.set(state.tournamentName.view());
+    state.scratchPath.append(".mes");
+    deleteFile(state.scratchPath.view());
+    return true;
+}
+
+int tornixMain(int argc, char** argv) {
+    dispatchRemoteCommand(argc, argv);
+    readSwitches(argc, argv);
+    deleteFile("cmnd");
+    if (!state.quiet) showFirstBanner();
+    allocateStorage();
+    deriveNames();
+    if (state.twoPhase) state.faceToFace = 1;
+    if (!state.quiet) showSecondScreen();
+    bool fresh = decideNewOrResume();
+    if (runTournament(fresh) && state.twoPhase && state.faceToFace) runSecondPhase();
+    return 0;
+}

@@ -1,0 +1,6 @@
+// The help screens, shown when the command file cannot be opened.
+#pragma once
+
+// Prints the two usage screens, each waiting for a key (under quiet one
+// line instead), and ends the program with exit code 255.
+[[noreturn]] void showUsage();

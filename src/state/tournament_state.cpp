@@ -1,0 +1,4 @@
+// The definition of the one tournament record.
+#include "state/tournament_state.h"
+
+TournamentState state;

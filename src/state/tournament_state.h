@@ -1,0 +1,79 @@
+// The one global record of a run of the program: switches, settings,
+// counters, names, the robot table and the two storage blocks. Every part of
+// the program reads and writes these fields in place; none keeps a copy.
+#pragma once
+
+#include <cstdint>
+
+#include <memory>
+
+#include "platform/files.h"
+#include "state/fixed_text.h"
+
+// Capacities of the record's texts and tables.
+constexpr int robotSlots = 25;                // robot table rows: 24 from the command file, 1 for -r
+constexpr int robotsFromFile = 24;            // most robots a command file may list
+constexpr int matchListBytes = 42505;         // MatchList block
+constexpr int poolSlots = 19000;              // ValuePool slots
+constexpr int poolSlotChars = 21;             // one slot: 20 characters and the terminator
+constexpr int valuePoolBytes = poolSlots * poolSlotChars;  // 399000
+constexpr int maxDistinctValues = 40;         // rows of the best-values report
+
+using TitleText = FixedText<50>;
+using NameText = FixedText<100>;     // commandFileName, outputBaseArg, tournamentName, counterCommand
+using ShortText = FixedText<50>;     // reportFileName, robotEntries
+// A robot's name on the game line: an entry of up to 49 characters and the
+// blank that separates it from the next name.
+using RobotArgText = FixedText<51>;
+using ScratchText = FixedText<128>;
+using ExtraArgsText = FixedText<8>;
+
+struct TournamentState {
+    /* Settings and counters */
+    int16_t robotCount = 0;          // robots in the tournament, the -r robot included
+    int16_t leaderCount = 1;         // robots 0..leaderCount-1 take the first seat of the entries
+    int16_t matchesPerRun = 0;       // matches per game run (its -m value)
+    int16_t matchesOverride = 0;     // count replacing the command file's while matchesOverrideSet
+    int16_t twoPhase = 0;            // flag, -a: a Face2Face phase, then a 4vs4 phase
+    int16_t phaseOneMatches = 0;     // x of -a=x: matches of the Face2Face phase, 0 = the file's
+    int32_t matchIndex = 0;          // MatchList entry being built, shuffled or played
+    int32_t matchesBefore = 0;       // entries played by earlier runs of a resumed tournament
+    int16_t reportInterval = 0;      // standings refreshed after every reportInterval-th entry
+    int16_t reportPercent = 10;      // share of a new schedule, in percent, between refreshes
+    int16_t outputNameSet = 0;       // flag: a D= option named the report file
+    int16_t logMode = 0;             // 0 no log, 1 log with header, 2 resumed log continued
+    std::unique_ptr<File> logStream; // the open match log
+    int16_t keepOrder = 0;           // flag, option O: schedule played unshuffled
+    int16_t repeatsPerEntry = 0;     // game runs per MatchList entry, 0 = not decided yet
+    int16_t winReward = 3;           // copies added to the pool on a win (-w)
+    int16_t drawReward = 0;          // copies added on a draw (-p)
+    int16_t lossPenalty = 1;         // copies removed on a loss (-l)
+    int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
+    int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
+    int16_t quiet = 0;               // flag, -q: no banner, question or screen standings
+    int16_t faceToFace = 0;          // flag: two-robot entries instead of four-robot ones
+    TitleText programTitle = "Tornix v1.0 - metodo Sarvel";  // shown in banners and the log header
+    NameText commandFileName = "torneo.rob";  // the command file
+    int16_t unpatchedCrobots = 0;    // flag: the staged game was copied unpatched
+    ExtraArgsText crobotsExtraArgs;  // "" or "-g ", placed after the -m value of the game line
+    int32_t poolCount = 0;           // occupied ValuePool slots
+
+    /* Names, storage and robot table */
+    int32_t pickIndex = 0;           // pool slot drawn for the current game run
+    NameText outputBaseArg;          // value of -d; work space while the names are derived
+    NameText tournamentName;         // names the WorkDir and the .dat, .mes, .mem, .log files
+    char* valuePool = nullptr;       // ValuePool block: poolSlots slots of poolSlotChars
+    NameText counterCommand;         // command line of the user's counting program
+    ScratchText scratchPath;         // shared work buffer, no meaning between operations
+    ShortText reportFileName;        // the standings report file
+    uint8_t* matchList = nullptr;    // MatchList block: entries of 2 or 4 robot numbers
+    RobotArgText testedSourceName;   // source of the robot under test, with a trailing blank
+    RobotArgText robotArgs[robotSlots];  // per robot, its name on the game line, with a blank
+    ShortText robotEntries[robotSlots];  // per robot, its entry as read
+};
+
+// The record, defined once.
+extern TournamentState state;
+
+// Slot k of the ValuePool as a text of at most 20 characters.
+inline char* poolSlot(int32_t k) { return state.valuePool + static_cast<int64_t>(k) * poolSlotChars; }

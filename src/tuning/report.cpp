@@ -1,0 +1,131 @@
+// Best-values report. The ordering of rows by count is the fixed exchange
+// procedure, not a stable sort: it decides where rows of equal count go.
+#include "tuning/report.h"
+
+#include <cstring>
+
+#include "persist/match_log.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "setup/workdir.h"
+#include "state/arith.h"
+#include "state/tournament_state.h"
+#include "tuning/value_pool.h"
+
+namespace {
+
+struct ValueRow {
+    const char* value;  // a pool slot's text
+    int32_t copies;
+};
+
+struct ValueTable {
+    ValueRow rows[maxDistinctValues];
+    int16_t order[maxDistinctValues];
+    int rowCount = 0;
+};
+
+// The report line goes to the file, or to the screen.
+void emit(File* file, const char* text) {
+    if (file != nullptr) file->write(text);
+    else screenPrint("%s", text);
+}
+
+[[noreturn]] void tooManyValues(File* file) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Errore:\nTroppi records!\nMax = %d", maxDistinctValues);
+    emit(file, text);
+    if (file != nullptr) file->close();
+    enterWorkDir();
+    fatalStop();
+}
+
+// One pass over the sorted pool: a row per distinct value, ascending.
+void countValues(ValueTable& table, File* file) {
+    for (int32_t k = 0; k < state.poolCount; ++k) {
+        const char* value = poolSlot(k);
+        if (table.rowCount > 0 && std::strcmp(table.rows[table.rowCount - 1].value, value) == 0) {
+            ++table.rows[table.rowCount - 1].copies;
+            continue;
+        }
+        if (table.rowCount == maxDistinctValues) tooManyValues(file);
+        table.rows[table.rowCount++] = {value, 1};
+    }
+}
+
+void orderByCopies(ValueTable& table) {
+    for (int i = 0; i < table.rowCount; ++i) table.order[i] = static_cast<int16_t>(i);
+    for (int t = 0; t + 1 < table.rowCount; ++t)
+        for (int u = t + 1; u < table.rowCount; ++u)
+            if (table.rows[table.order[t]].copies < table.rows[table.order[u]].copies) std::swap(table.order[t], table.order[u]);
+}
+
+void writeHeader(File* file, int32_t entryCount) {
+    int32_t done = add32(add32(state.matchesBefore, state.matchIndex), 1);
+    int32_t total = add32(state.matchesBefore, entryCount);
+    // Nothing scheduled and nothing played: the schedule is complete.
+    int32_t percent = total == 0 ? 100 : static_cast<int32_t>(static_cast<int64_t>(mul32(done, 100)) / total);
+    char text[128];
+    std::snprintf(text, sizeof text, " Migliori valori dopo %ld incontri su %ld (%ld %%):\n", static_cast<long>(done),
+                  static_cast<long>(total), static_cast<long>(percent));
+    emit(file, text);
+    emit(file, " Ripetizioni   -   Valore\n");
+}
+
+// The report file is rewritten whole; false when it cannot be created or written.
+bool writeReportFile(int32_t entryCount) {
+    std::unique_ptr<File> file = File::open(state.reportFileName.view(), "wt");
+    if (file == nullptr) return false;
+    writeBestValues(file.get(), 100, entryCount);
+    return file->close();
+}
+
+}  // namespace
+
+void writeBestValues(File* file, int16_t maxLines, int32_t entryCount) {
+    sortValues();
+    ValueTable table;
+    countValues(table, file);
+    writeHeader(file, entryCount);
+    orderByCopies(table);
+    char text[64];
+    for (int i = 0; i < table.rowCount && i < maxLines; ++i) {
+        const ValueRow& row = table.rows[table.order[i]];
+        std::snprintf(text, sizeof text, "%6ld         - %20s\n", static_cast<long>(row.copies), row.value);
+        emit(file, text);
+    }
+}
+
+void refreshReport(int32_t entryCount) {
+    enterStartDir();
+    runCounter();
+    if (state.outputNameSet && !writeReportFile(entryCount)) {
+        deleteStagedTools();
+        screenPrint("Errore nella scrittura dei risultati\n");
+        enterWorkDir();
+        fatalStop();
+    }
+    if (!state.quiet) {
+        clearScreen();
+        gotoXY(1, 1);
+        writeBestValues(nullptr, 18, entryCount);
+    }
+    enterWorkDir();
+}
+
+void finalReport(int32_t entryCount) {
+    enterStartDir();
+    runCounter();
+    clearScreen();
+    deleteStagedTools();
+    if (!writeReportFile(entryCount)) {
+        screenPrint("\nRisultati non salvati!\n");
+        enterWorkDir();
+        fatalStop();
+    }
+    if (!state.quiet) {
+        writeBestValues(nullptr, 20, entryCount);
+        screenPrint("\n\n I risultati sono stati salvati nel file %s\n", state.reportFileName.c_str());
+    }
+    enterWorkDir();
+}

@@ -1,0 +1,17 @@
+// The best-values report: the values with the most copies in the pool, under
+// a header with the tournament's progress, in the report file and on screen.
+#pragma once
+
+#include <cstdint>
+
+class File;
+
+// Writes one report to `file`, or to the screen when `file` is null, with at
+// most `maxLines` value lines. Sorts the pool. Stops the program (fatalStop)
+// when the pool holds more than 40 distinct values.
+void writeBestValues(File* file, int16_t maxLines, int32_t entryCount);
+// The refresh during a schedule: counting program, report file (only with
+// "D="), screen. Called and returning with the WorkDir current.
+void refreshReport(int32_t entryCount);
+// The report at the end of a schedule, always written to the report file.
+void finalReport(int32_t entryCount);

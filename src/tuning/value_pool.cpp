@@ -1,0 +1,115 @@
+// Value pool operations on the flat block of 21-character slots. The sort is
+// an in-place introsort over slot indices' texts: only the ascending order is
+// required, and a full pool is sorted at every report.
+#include "tuning/value_pool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/clock_random.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "setup/workdir.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+[[noreturn]] void refuseValueFile(const char* why, const char* name) {
+    screenPrint("\nErrore: il file di memoria %s %s\n", name, why);
+    endProgram(255);
+}
+
+void loadValues(File& in, const char* name) {
+    std::string word;
+    while (in.readWord(word)) {
+        if (word.size() > poolSlotChars - 1) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
+        if (state.poolCount >= poolSlots) refuseValueFile("contiene piu' di 19000 valori", name);
+        std::memcpy(poolSlot(state.poolCount), word.c_str(), word.size() + 1);
+        ++state.poolCount;
+    }
+    // An empty pool leaves the draw nothing to choose from.
+    if (state.poolCount == 0) refuseValueFile("non contiene nessun valore", name);
+}
+
+bool sameValue(int32_t a, int32_t b) { return std::strcmp(poolSlot(a), poolSlot(b)) == 0; }
+
+// Removes slot k: the last occupied slot's text moves into it.
+void removeSlot(int32_t k) {
+    int32_t last = state.poolCount - 1;
+    if (k != last) std::memcpy(poolSlot(k), poolSlot(last), poolSlotChars);
+    state.poolCount = last;
+}
+
+// Another slot holding the value of slot k, or -1.
+int32_t otherCopy(int32_t k) {
+    for (int32_t i = 0; i < state.poolCount; ++i)
+        if (i != k && sameValue(i, k)) return i;
+    return -1;
+}
+
+struct Slot {
+    char text[poolSlotChars];
+};
+static_assert(sizeof(Slot) == poolSlotChars);
+
+}  // namespace
+
+void loadValueFile(bool resume) {
+    state.scratchPath.set(state.tournamentName.view());
+    state.scratchPath.append(resume ? ".mes" : ".mem");
+    std::unique_ptr<File> in = File::open(state.scratchPath.view(), "r");
+    if (in == nullptr) {
+        screenPrint("Manca il file di memoria %s\n", state.scratchPath.c_str());
+        endProgram(255);
+    }
+    std::string name(state.scratchPath.view());
+    loadValues(*in, name.c_str());
+}
+
+const char* drawValue() {
+    state.pickIndex = nextRandom() % state.poolCount;
+    return poolSlot(state.pickIndex);
+}
+
+void rewardValue(int16_t copies) {
+    if (static_cast<int64_t>(state.poolCount) + copies > poolSlots) {
+        screenPrint("Errore fatale!\nFile di memoria troppo lungo\n");
+        fatalStop();
+    }
+    for (int16_t i = 0; i < copies; ++i) {
+        std::memcpy(poolSlot(state.poolCount), poolSlot(state.pickIndex), poolSlotChars);
+        ++state.poolCount;
+    }
+}
+
+void penaliseValue(int16_t steps) {
+    char value[poolSlotChars];
+    std::memcpy(value, poolSlot(state.pickIndex), poolSlotChars);
+    int32_t target = state.pickIndex;
+    for (int16_t i = 0; i < steps; ++i) {
+        int32_t other = otherCopy(target);
+        if (other < 0) return;  // the value keeps its last copy
+        removeSlot(target);
+        // The next copy to go: the one found, unless it has just moved.
+        target = other == state.poolCount ? target : other;
+        if (std::strcmp(poolSlot(target), value) != 0) return;
+    }
+}
+
+void sortValues() {
+    Slot* slots = reinterpret_cast<Slot*>(state.valuePool);
+    std::sort(slots, slots + state.poolCount, [](const Slot& a, const Slot& b) {
+        return std::strcmp(a.text, b.text) < 0;
+    });
+}
+
+bool writeValueLines(const char* path) {
+    sortValues();
+    std::unique_ptr<File> out = File::open(path, "w");
+    if (out == nullptr) return false;
+    bool written = true;
+    for (int32_t k = 0; k < state.poolCount && written; ++k) written = out->print("%s\n", poolSlot(k));
+    return out->commit() && out->close() && written;
+}

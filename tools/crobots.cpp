@@ -1,0 +1,415 @@
+// Stand-in for the CROBOTS game: "compiles" 2 to 4 robot files by reading
+// their strength rule, plays the requested number of matches by drawing lots,
+// and prints the match report in the real game's layout (tools/README.md).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int maxRobots = 4;
+constexpr long defaultCycleLimit = 200000;
+constexpr int64_t defaultStrength = 10;
+constexpr int64_t maxStrength = 1000000000;  // keeps the sum of four well inside 64 bits
+
+struct Options {
+    long matches = 1;
+    long cycleLimit = defaultCycleLimit;
+    std::vector<std::string> robots;  // as written on the command line
+};
+
+struct Robot {
+    std::string name;
+    int64_t strength = defaultStrength;
+};
+
+// splitmix64: small, fast and the same on every platform, so a seed gives the
+// same report everywhere (the std distributions are not specified bit for bit).
+class Lots {
+public:
+    explicit Lots(uint64_t seed) : state_(seed) {}
+    uint64_t next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, n), without modulo bias.
+    uint64_t below(uint64_t n) {
+        uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+        uint64_t v;
+        do v = next(); while (v >= limit);
+        return v % n;
+    }
+    // Uniform in (0, 1].
+    double unit() { return static_cast<double>((next() >> 11) + 1) / 9007199254740992.0; }
+
+private:
+    uint64_t state_;
+};
+
+std::optional<long> envNumber(const char* name) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (*end) return std::nullopt;
+    return value;
+}
+
+// Leading decimal digits of an option's value; `fallback` when there are none
+// or the number is below 1 ("-m0001" and "-m01" both mean one match).
+long optionNumber(std::string_view digits, long fallback) {
+    long value = 0;
+    size_t i = 0;
+    for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i)
+        value = value < 100000000000L ? value * 10 + (digits[i] - '0') : value;
+    return i == 0 || value < 1 ? fallback : value;
+}
+
+Options readOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg.empty()) continue;
+        if (arg[0] != '-') {
+            options.robots.emplace_back(arg);
+        } else if (arg.substr(0, 2) == "-m") {
+            options.matches = optionNumber(arg.substr(2), 1);
+        } else if (arg.substr(0, 2) == "-l") {
+            options.cycleLimit = optionNumber(arg.substr(2), defaultCycleLimit);
+        }
+        // -g (quiet mode) and every other option change nothing here.
+    }
+    return options;
+}
+
+// ---- Robot "compiler": the strength expression ----
+
+class StrengthParser {
+public:
+    explicit StrengthParser(std::string_view text) : text_(text) {}
+
+    std::optional<int64_t> parse() {
+        auto value = sum();
+        skipBlanks();
+        if (!value || pos_ != text_.size()) return std::nullopt;
+        return value;
+    }
+
+private:
+    void skipBlanks() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
+                                       text_[pos_] == '\r'))
+            ++pos_;
+    }
+    bool take(char c) {
+        skipBlanks();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    std::optional<int64_t> sum() {
+        auto left = product();
+        while (left) {
+            bool plus = take('+');
+            if (!plus && !take('-')) break;
+            auto right = product();
+            int64_t result;
+            if (!right || (plus ? __builtin_add_overflow(*left, *right, &result)
+                                : __builtin_sub_overflow(*left, *right, &result)))
+                return std::nullopt;
+            left = result;
+        }
+        return left;
+    }
+    std::optional<int64_t> product() {
+        auto left = unary();
+        while (left) {
+            bool times = take('*');
+            if (!times && !take('/')) break;
+            auto right = unary();
+            if (!right) return std::nullopt;
+            int64_t result;
+            if (times) {
+                if (__builtin_mul_overflow(*left, *right, &result)) return std::nullopt;
+            } else {
+                if (*right == 0 || (*left == INT64_MIN && *right == -1)) return std::nullopt;
+                result = *left / *right;
+            }
+            left = result;
+        }
+        return left;
+    }
+    std::optional<int64_t> unary() {
+        if (take('-')) {
+            auto value = unary();
+            if (!value || *value == INT64_MIN) return std::nullopt;
+            return -*value;
+        }
+        if (take('+')) return unary();
+        if (take('(')) {
+            auto value = sum();
+            if (!value || !take(')')) return std::nullopt;
+            return value;
+        }
+        return number();
+    }
+    std::optional<int64_t> number() {
+        skipBlanks();
+        size_t start = pos_;
+        int64_t value = 0;
+        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+            if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, text_[pos_] - '0', &value))
+                return std::nullopt;
+            ++pos_;
+        }
+        if (pos_ == start) return std::nullopt;
+        return value;
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+bool isIdentifierChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool hasErrorLine(std::string_view source) {
+    size_t lineStart = 0;
+    while (lineStart < source.size()) {
+        size_t i = lineStart;
+        while (i < source.size() && (source[i] == ' ' || source[i] == '\t')) ++i;
+        std::string_view rest = source.substr(i);
+        if (rest.substr(0, 6) == "#error" && (rest.size() == 6 || !isIdentifierChar(rest[6]))) return true;
+        size_t lineEnd = source.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) break;
+        lineStart = lineEnd + 1;
+    }
+    return false;
+}
+
+// The body of the first comment of the form "/* strength: EXPR */", or
+// nothing when the robot has none. Sets `unterminated` for a strength
+// comment that never closes.
+std::optional<std::string_view> strengthComment(std::string_view source, bool& unterminated) {
+    unterminated = false;
+    for (size_t open = source.find("/*"); open != std::string_view::npos; open = source.find("/*", open + 2)) {
+        size_t close = source.find("*/", open + 2);
+        std::string_view body = source.substr(open + 2, close == std::string_view::npos ? std::string_view::npos
+                                                                                           : close - open - 2);
+        size_t i = body.find_first_not_of(" \t\r\n");
+        if (i == std::string_view::npos || body.substr(i, 8) != "strength") continue;
+        i = body.find_first_not_of(" \t", i + 8);
+        if (i == std::string_view::npos || body[i] != ':') continue;
+        if (close == std::string_view::npos) unterminated = true;
+        return body.substr(i + 1);
+    }
+    return std::nullopt;
+}
+
+// Gives the robot, or nothing after printing why it does not compile.
+std::optional<Robot> compileRobot(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    std::string source;
+    if (file) source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const char* error = nullptr;
+    Robot robot{name};
+    bool unterminated = false;
+    if (!file) {
+        error = "cannot read the robot file";
+    } else if (hasErrorLine(source)) {
+        error = "#error line";
+    } else if (auto expr = strengthComment(source, unterminated)) {
+        auto strength = unterminated ? std::nullopt : StrengthParser(*expr).parse();
+        if (!strength) error = "bad strength expression";
+        else robot.strength = std::clamp<int64_t>(*strength, 1, maxStrength);
+    }
+    if (error) {
+        std::printf("%s: compile error: %s\n", name.c_str(), error);
+        return std::nullopt;
+    }
+    return robot;
+}
+
+// ---- Match play and the report ----
+
+struct Score {
+    long wins = 0;
+    long ties = 0;
+};
+
+struct MatchResult {
+    long cycles;
+    std::vector<size_t> survivors;  // indexes into the robots, in robot order
+    std::vector<int> damage;        // one per survivor
+};
+
+// Draws one robot from `candidates` with probability proportional to its
+// strength and removes it from the list.
+size_t drawByStrength(Lots& lots, const std::vector<Robot>& robots, std::vector<size_t>& candidates) {
+    uint64_t total = 0;
+    for (size_t index : candidates) total += static_cast<uint64_t>(robots[index].strength);
+    uint64_t ticket = lots.below(total);
+    size_t pick = 0;
+    while (ticket >= static_cast<uint64_t>(robots[candidates[pick]].strength))
+        ticket -= static_cast<uint64_t>(robots[candidates[pick++]].strength);
+    size_t chosen = candidates[pick];
+    candidates.erase(candidates.begin() + static_cast<long>(pick));
+    return chosen;
+}
+
+// A match lasts 15000 cycles plus an exponential tail; about one in twenty
+// runs past the default limit of 200000 and ends as a tie among 2 or more
+// survivors, the stronger ones more likely among them.
+MatchResult playMatch(Lots& lots, const std::vector<Robot>& robots, long cycleLimit) {
+    long steps = 1000 + static_cast<long>(-std::log(lots.unit()) * 4000.0);
+    MatchResult result{15 * steps, {}, {}};
+    std::vector<size_t> candidates;
+    for (size_t i = 0; i < robots.size(); ++i) candidates.push_back(i);
+    size_t survivorCount = 1;
+    if (result.cycles > cycleLimit) {
+        result.cycles = cycleLimit;
+        survivorCount = 2 + lots.below(robots.size() - 1);
+    }
+    while (result.survivors.size() < survivorCount) result.survivors.push_back(drawByStrength(lots, robots, candidates));
+    std::sort(result.survivors.begin(), result.survivors.end());
+    for (size_t i = 0; i < survivorCount; ++i) result.damage.push_back(static_cast<int>(lots.below(100)));
+    return result;
+}
+
+// One score group per robot named on the command line: the robots that
+// compiled first, renumbered, then an empty name for each one that did not.
+void printScores(std::string& out, const std::vector<Robot>& robots, const std::vector<Score>& scores, size_t groups) {
+    char line[128];
+    for (size_t i = 0; i < groups; ++i) {
+        const char* name = i < robots.size() ? robots[i].name.c_str() : "";
+        Score score = i < robots.size() ? scores[i] : Score{};
+        std::snprintf(line, sizeof line, "   (%zu)%14s: wins=%ld ties=%ld  ", i + 1, name, score.wins, score.ties);
+        out += line;
+        out += i == 1 ? '\n' : '\t';
+    }
+    out += '\n';
+}
+
+void printMatch(std::string& out, long number, const MatchResult& result, const std::vector<Robot>& robots) {
+    char line[128];
+    std::snprintf(line, sizeof line, "\nMatch %6ld:  cycles = %ld:\n  Survivors:\n", number, result.cycles);
+    out += line;
+    for (size_t i = 0; i < result.survivors.size(); ++i) {
+        size_t robot = result.survivors[i];
+        std::snprintf(line, sizeof line, "   (%zu)%14s: damage=%% %d  \t\n", robot + 1, robots[robot].name.c_str(),
+                      result.damage[i]);
+        out += line;
+    }
+    out += "  Cumulative score:\n";
+}
+
+bool writeOut(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+uint64_t seedFromEnvironment() {
+    if (const char* text = std::getenv("CROBOTS_SEED"); text && *text) {
+        char* end = nullptr;
+        unsigned long long seed = std::strtoull(text, &end, 10);
+        if (!*end) return seed;
+    }
+    auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(getpid()) << 40);
+}
+
+int playTournament(const Options& options, size_t groups) {
+    std::vector<Robot> robots;
+    for (const std::string& name : options.robots)
+        if (auto robot = compileRobot(name)) robots.push_back(*robot);
+    std::fflush(stdout);
+    if (robots.size() < 2) {
+        std::fputs("Cannot play without at least 2 robots.\n", stderr);
+        return 1;
+    }
+    if (std::getenv("CROBOTS_SHOW_STRENGTH"))
+        for (const Robot& robot : robots)
+            std::fprintf(stderr, "%s: strength %lld\n", robot.name.c_str(), static_cast<long long>(robot.strength));
+    Lots lots(seedFromEnvironment());
+    long pauseMs = envNumber("CROBOTS_MATCH_MS").value_or(0);
+    std::vector<Score> scores(robots.size());
+    for (long number = 1; number <= options.matches; ++number) {
+        if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        MatchResult result = playMatch(lots, robots, options.cycleLimit);
+        for (size_t robot : result.survivors) {
+            if (result.survivors.size() == 1) ++scores[robot].wins;
+            else ++scores[robot].ties;
+        }
+        std::string block;
+        printMatch(block, number, result, robots);
+        printScores(block, robots, scores, groups);
+        if (!writeOut(block)) return 2;
+    }
+    std::fputs("Match play finished.\n", stderr);
+    return 0;
+}
+
+// The fixed report of CROBOTS_INSTANT: one match that the first robot wins,
+// without reading any robot file.
+int playInstant(const Options& options) {
+    std::vector<Robot> robots;
+    for (const std::string& name : options.robots) robots.push_back(Robot{name});
+    std::vector<Score> scores(robots.size());
+    scores[0].wins = 1;
+    std::string report;
+    printMatch(report, 1, MatchResult{15000, {0}, {0}}, robots);
+    printScores(report, robots, scores, robots.size());
+    return writeOut(report) ? 0 : 2;
+}
+
+int printReportFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "crobots: cannot read CROBOTS_REPORT file %s\n", path);
+        return 2;
+    }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return writeOut(bytes.str()) ? 0 : 2;
+}
+
+int run(int argc, char** argv) {
+    if (const char* report = std::getenv("CROBOTS_REPORT"); report && *report) return printReportFile(report);
+    Options options = readOptions(argc, argv);
+    if (options.robots.size() < 2) {
+        std::fputs("Cannot play without at least 2 robots.\n", stderr);
+        return 1;
+    }
+    if (options.robots.size() > maxRobots) {
+        std::fputs("Cannot play with more than 4 robots.\n", stderr);
+        return 1;
+    }
+    if (envNumber("CROBOTS_INSTANT").value_or(0) != 0) return playInstant(options);
+    return playTournament(options, options.robots.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = run(argc, argv);
+    // A game that fails after doing its work, for the callers' error paths.
+    if (auto forced = envNumber("CROBOTS_EXIT")) return static_cast<int>(*forced);
+    return status;
+}
