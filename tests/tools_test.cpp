@@ -311,6 +311,10 @@ struct GameCase {
     long limit;  // 0: the default, no -l option
 };
 
+void PrintTo(const GameCase& c, std::ostream* os) {
+    *os << c.robots.size() << " robots, " << c.matches << " matches, limit " << c.limit;
+}
+
 class GameReportTest : public ToolsTest, public ::testing::WithParamInterface<GameCase> {};
 
 TEST_P(GameReportTest, ReportIsConsistentAndEndsWithTheScoreGroups) {
@@ -382,6 +386,8 @@ struct StrengthCase {
     long strength;  // 0: the robot does not compile
 };
 
+void PrintTo(const StrengthCase& c, std::ostream* os) { *os << '"' << c.source << "\" -> " << c.strength; }
+
 class StrengthRuleTest : public ToolsTest, public ::testing::WithParamInterface<StrengthCase> {};
 
 TEST_P(StrengthRuleTest, GameReadsTheStrengthOrRefusesTheRobot) {
@@ -416,18 +422,25 @@ INSTANTIATE_TEST_SUITE_P(
                       StrengthCase{"/* strength: 5 ", 0}, StrengthCase{"/* strength: 12 */\n#error not ready\n", 0},
                       StrengthCase{"main()\n  #error indented\n", 0}));
 
-TEST_F(ToolsTest, MissingRobotFileDoesNotCompile) {
+TEST_F(ToolsTest, MissingOrUnreadableRobotDoesNotCompile) {
     robot("a.r");
-    ToolRun r = crobots({"a.r", "nothere.r"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("nothere.r: compile error"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("wins="), std::string::npos);
+    fs::create_directory(work_ / "dir.r");
+    for (const char* name : {"nothere.r", "dir.r"}) {
+        ToolRun r = crobots({"a.r", name});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(std::string(name) + ": compile error"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("wins="), std::string::npos);
+    }
 }
 
 struct ShiftCase {
     std::vector<std::string> args;
     std::vector<std::string> groupNames;  // as the report gives them, "" for a gone robot
 };
+
+void PrintTo(const ShiftCase& c, std::ostream* os) {
+    for (const std::string& arg : c.args) *os << arg << ' ';
+}
 
 class FailedCompileTest : public ToolsTest, public ::testing::WithParamInterface<ShiftCase> {};
 
@@ -629,11 +642,13 @@ TEST_F(ToolsTest, PpcFailures) {
     robot("p.pr", "x");
     fs::create_directory(work_ / "d.r");
     robot("d.pr", "x");
-    const std::vector<std::vector<std::string>> cases{
-        {"missing.pr", "-v=mem:1"}, {"d.pr"}, {"-v=mem1", "p.pr"}, {"-v=:1", "p.pr"}, {}, {"p.pr", "other.pr"}};
+    fs::create_directory(work_ / "dir.pr");
+    const std::vector<std::vector<std::string>> cases{{"missing.pr", "-v=mem:1"}, {"d.pr"},  {"dir.pr"},
+                                                      {"-v=mem1", "p.pr"},        {"-v=:1", "p.pr"}, {},
+                                                      {"p.pr", "other.pr"}};
     for (const auto& args : cases) {
         ToolRun r = run(ppcPath, args);
-        EXPECT_NE(r.status, 0) << (args.empty() ? "" : args.front());
+        EXPECT_EQ(r.status, 1) << (args.empty() ? "" : args.front());
         EXPECT_FALSE(r.err.empty());
     }
     EXPECT_FALSE(fs::exists(work_ / "missing.r"));

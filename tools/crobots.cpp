@@ -9,10 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -224,15 +221,27 @@ std::optional<std::string_view> strengthComment(std::string_view source, bool& u
     return std::nullopt;
 }
 
+// Whole file as bytes; false when it cannot be opened or read (a directory
+// opens but does not read).
+bool readWhole(const std::string& path, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char buffer[8192];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 // Gives the robot, or nothing after printing why it does not compile.
 std::optional<Robot> compileRobot(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
     std::string source;
-    if (file) source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    bool readable = readWhole(name, source);
     const char* error = nullptr;
     Robot robot{name};
     bool unterminated = false;
-    if (!file) {
+    if (!readable) {
         error = "cannot read the robot file";
     } else if (hasErrorLine(source)) {
         error = "#error line";
@@ -380,14 +389,12 @@ int playInstant(const Options& options) {
 }
 
 int printReportFile(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string bytes;
+    if (!readWhole(path, bytes)) {
         std::fprintf(stderr, "crobots: cannot read CROBOTS_REPORT file %s\n", path);
         return 2;
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return writeOut(bytes.str()) ? 0 : 2;
+    return writeOut(bytes) ? 0 : 2;
 }
 
 int run(int argc, char** argv) {

@@ -3,7 +3,6 @@
 // whole-word names given with -v=NAME:VALUE (tools/README.md).
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -50,6 +49,19 @@ std::string substitute(std::string_view text, const std::map<std::string, std::s
     return out;
 }
 
+// Whole file as bytes; false when it cannot be opened or read (a directory
+// opens but does not read).
+bool readWhole(const std::string& path, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char buffer[8192];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "ppc: %s\n", message.c_str());
     return 1;
@@ -78,11 +90,8 @@ int main(int argc, char** argv) {
     }
     if (source.empty()) return fail("usage: ppc [-v=NAME:VALUE ...] SOURCE");
 
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return fail("cannot read " + source);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("cannot read " + source);
-    in.close();
+    std::string text;
+    if (!readWhole(source, text)) return fail("cannot read " + source);
 
     std::string target = compiledName(source);
     std::string compiled = substitute(text, values);
