@@ -113,6 +113,9 @@ void setReportName(const char* line) {
     std::string name = value;
     name = name.substr(0, name.find('\r'));
     name = name.substr(0, name.find('\n'));
+    // "D=" alone names no file: the report keeps its name instead of
+    // failing to be written at the end of the tournament.
+    if (name.empty()) return;
     if (!state.reportFileName.set(name))
         refuseLongText("il nome del file dei risultati", name.c_str(), static_cast<int>(ShortText::capacity));
     state.outputNameSet = 1;

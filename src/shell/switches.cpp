@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "platform/console.h"
+#include "platform/program_end.h"
 #include "shell/refuse.h"
 #include "state/tournament_state.h"
 
@@ -103,5 +105,10 @@ void deriveNames() {
         stripDirectories(state.tournamentName);
         if (!state.outputBaseArg.contains('.') && !state.outputBaseArg.append(".sco")) refuseReportName();
         if (!state.reportFileName.set(state.outputBaseArg.view())) refuseReportName();
+    }
+    // A name such as ".rob" or "-d=out/" leaves nothing to name the WorkDir.
+    if (state.tournamentName.empty()) {
+        screenPrint("\nErrore: nome del torneo vuoto\n");
+        endProgram(255);
     }
 }

@@ -1,0 +1,266 @@
+// The command line of a tournament start: the number after "=", every switch
+// into its field, over-long values refused, and the tournament and report
+// names derived from the command file name or from -d.
+#include "shell/switches.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "state/tournament_state.h"
+#include "support/state_fixture.h"
+
+namespace {
+
+using unit::Outcome;
+using unit::runCaught;
+
+TEST(NumberAfterEqualsTest, ReadsTheNumberAfterTheFirstEquals) {
+    struct Case {
+        const char* text;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"wins", 0},              // no "="
+        {"ties 5", 0},
+        {"=", 0},                 // no digit
+        {"=x", 0},
+        {"=5", 5},
+        {"wins=3", 3},
+        {"ties=0", 0},
+        {"-m=12abc", 12},         // digits up to the first other character
+        {"=12 34", 12},
+        {"=0x10", 0},
+        {"= \t\n\v\f\r42", 42},   // every kind of white space skipped
+        {"=+7", 7},
+        {"=-7", -7},
+        {"= -7", -7},
+        {"=- 7", 0},              // a sign, then no digit
+        {"=+-7", 0},
+        {"a=1=2", 1},             // the first "=" counts
+        {"==3", 0},
+        {"=007", 7},
+        {"=2147483647", 2147483647},
+        {"=2147483648", INT32_MIN},          // modulo 2^32
+        {"=-2147483648", INT32_MIN},
+        {"=4294967295", -1},
+        {"=4294967296", 0},
+        {"=4294967297", 1},
+        {"=99999999999", 1215752191},        // 99999999999 mod 2^32
+    };
+    for (const Case& c : cases) EXPECT_EQ(numberAfterEquals(c.text), c.expected) << '"' << c.text << '"';
+}
+
+// The switch fields of the record, for comparing whole outcomes at once.
+struct Fields {
+    int16_t faceToFace = 0;
+    int16_t extraFirstRobot = 0;
+    std::string robot0;
+    int16_t matchesOverrideSet = 0;
+    int16_t matchesOverride = 0;
+    int16_t logMode = 0;
+    int16_t quiet = 0;
+    int16_t winReward = 3;
+    int16_t drawReward = 0;
+    int16_t lossPenalty = 1;
+    std::string outputBaseArg;
+    std::string counterCommand;
+    int16_t twoPhase = 0;
+    int16_t phaseOneMatches = 0;
+    std::string commandFileName = "torneo.rob";
+    bool operator==(const Fields&) const = default;
+};
+
+void PrintTo(const Fields& f, std::ostream* os) {
+    *os << "{f" << f.faceToFace << " r" << f.extraFirstRobot << "\"" << f.robot0 << "\" m" << f.matchesOverrideSet
+        << "/" << f.matchesOverride << " t" << f.logMode << " q" << f.quiet << " w" << f.winReward << " p"
+        << f.drawReward << " l" << f.lossPenalty << " d\"" << f.outputBaseArg << "\" c\"" << f.counterCommand
+        << "\" a" << f.twoPhase << "/" << f.phaseOneMatches << " file\"" << f.commandFileName << "\"}";
+}
+
+Fields fieldsNow() {
+    return {state.faceToFace,  state.extraFirstRobot, std::string(state.robotEntries[0].view()),
+            state.matchesOverrideSet, state.matchesOverride, state.logMode,
+            state.quiet,       state.winReward,       state.drawReward,
+            state.lossPenalty, std::string(state.outputBaseArg.view()),
+            std::string(state.counterCommand.view()), state.twoPhase,
+            state.phaseOneMatches, std::string(state.commandFileName.view())};
+}
+
+// Runs readSwitches on `args` as the arguments after the program's name.
+Outcome readArgs(std::vector<std::string> args) {
+    args.insert(args.begin(), "tornix");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return runCaught([&] { readSwitches(static_cast<int>(args.size()), argv.data()); });
+}
+
+class SwitchesTest : public unit::StateTest {};
+
+TEST_F(SwitchesTest, EachSwitchSetsItsField) {
+    struct Case {
+        std::vector<std::string> args;
+        Fields expected;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"-f"}, {.faceToFace = 1}},
+        {{"-F"}, {.faceToFace = 1}},
+        {{"-W=5"}, {.winReward = 5}},
+        {{"-w5"}, {.winReward = 0}},              // no "=": 0
+        {{"-w"}, {.winReward = 0}},
+        {{"-w=70000"}, {.winReward = 4464}},      // the low 16 bits
+        {{"-w=-1"}, {.winReward = -1}},
+        {{"-p=2"}, {.drawReward = 2}},
+        {{"-l=-2"}, {.lossPenalty = -2}},
+        {{"-L= +4"}, {.lossPenalty = 4}},
+        {{"-m=12abc"}, {.matchesOverrideSet = 1, .matchesOverride = 12}},
+        {{"-m"}, {.matchesOverrideSet = 1, .matchesOverride = 0}},
+        {{"-a"}, {.twoPhase = 1, .phaseOneMatches = 0}},
+        {{"-A=7"}, {.twoPhase = 1, .phaseOneMatches = 7}},
+        {{"-t"}, {.logMode = 1}},
+        {{"-q"}, {.quiet = 1}},
+        {{"-Q"}, {.quiet = 1}},
+        {{"-r=bot.pr"}, {.extraFirstRobot = 1, .robot0 = "bot.pr"}},
+        {{"-r:bot.pr"}, {.extraFirstRobot = 1, .robot0 = "bot.pr"}},
+        {{"-rxbot.pr"}, {.extraFirstRobot = 1, .robot0 = "bot.pr"}},  // the third character is skipped, whatever it is
+        {{"-R=x"}, {.extraFirstRobot = 1, .robot0 = "x"}},
+        {{"-r="}, {}},                            // shorter than four characters: ignored
+        {{"-r"}, {}},
+        {{"-c=puntex torneo /a"}, {.counterCommand = "puntex torneo /a"}},
+        {{"-c:x"}, {.counterCommand = "x"}},
+        {{"-c="}, {}},
+        {{"-c"}, {}},
+        {{"-d=risultati"}, {.outputBaseArg = "risultati"}},
+        {{"-d:x"}, {.outputBaseArg = "x"}},
+        {{"-D=out/x.txt"}, {.outputBaseArg = "out/x.txt"}},
+        {{"-d="}, {}},
+        {{"-z=4", "-x", "-", "-9", "-?"}, {}},    // other letters: ignored silently
+        {{"prova"}, {.commandFileName = "prova"}},
+        {{"aggiorna"}, {.commandFileName = "aggiorna"}},
+        {{"Save"}, {.commandFileName = "Save"}},
+        {{"..\\tornei\\prova"}, {.commandFileName = "..\\tornei\\prova"}},
+        // Later arguments override earlier ones.
+        {{"a.rob", "b.rob"}, {.commandFileName = "b.rob"}},
+        {{"-w=5", "-w=7"}, {.winReward = 7}},
+        {{"-d=a", "-d="}, {.outputBaseArg = ""}},
+        {{"-c=first", "-c=second"}, {.counterCommand = "second"}},
+        {{"-r=a.pr", "-r=b.pr"}, {.extraFirstRobot = 1, .robot0 = "b.pr"}},
+        {{"-m=4", "-m"}, {.matchesOverrideSet = 1, .matchesOverride = 0}},
+        {{"-f", "-q", "-t", "-p=1", "prova", "-l=2"},
+         {.faceToFace = 1, .logMode = 1, .quiet = 1, .drawReward = 1, .lossPenalty = 2, .commandFileName = "prova"}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        unit::resetState();
+        Outcome o = readArgs(c.args);
+        EXPECT_EQ(o.code, -1);
+        EXPECT_EQ(o.out, "") << "switches are read silently";
+        EXPECT_EQ(fieldsNow(), c.expected);
+    }
+}
+
+TEST_F(SwitchesTest, RefusesValuesLongerThanTheirFields) {
+    struct Case {
+        std::string arg;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"-d=" + std::string(99, 'd'), false},
+        {"-d=" + std::string(100, 'd'), true},
+        {"-c=" + std::string(99, 'c'), false},
+        {"-c=" + std::string(100, 'c'), true},
+        {"-r=" + std::string(49, 'r'), false},
+        {"-r=" + std::string(50, 'r'), true},
+        {std::string(99, 'n'), false},
+        {std::string(100, 'n'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg.size());
+        unit::resetState();
+        Outcome o = readArgs({c.arg});
+        if (c.refused) {
+            EXPECT_EQ(o.code, 255);
+            EXPECT_EQ(o.out.rfind("\nErrore: ", 0), 0u) << o.out;
+            EXPECT_NE(o.out.find(c.arg), std::string::npos) << "the refused value is named";
+        } else {
+            EXPECT_EQ(o.code, -1);
+        }
+    }
+}
+
+TEST_F(SwitchesTest, DerivesTheTournamentAndReportNames) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* commandFile;
+        const char* tournament;
+        const char* report;
+    };
+    const Case cases[] = {
+        {{}, "torneo.rob", "torneo", "torneo.sco"},
+        {{"prova"}, "prova.rob", "prova", "prova.sco"},
+        {{"prova.rob"}, "prova.rob", "prova", "prova.sco"},
+        {{"aggiorna"}, "aggiorna.rob", "aggiorna", "aggiorna.sco"},
+        // A "." in a directory part keeps ".rob" off.
+        {{"..\\tornei\\prova"}, "..\\tornei\\prova", "prova", "prova.sco"},
+        {{"c:\\robot\\prova.rob"}, "c:\\robot\\prova.rob", "prova", "prova.sco"},
+        {{"dir/sub/prova.x.rob"}, "dir/sub/prova.x.rob", "prova", "prova.sco"},
+        {{"x\\y/prova"}, "x\\y/prova.rob", "prova", "prova.sco"},
+        {{"-d=risultati"}, "torneo.rob", "risultati", "risultati.sco"},
+        {{"-d="}, "torneo.rob", "torneo", "torneo.sco"},
+        // The cut at the first "." comes before the directories go.
+        {{"-d=c:\\tmp.1\\prova"}, "torneo.rob", "tmp", "c:\\tmp.1\\prova"},
+        {{"-d=out/x.txt"}, "torneo.rob", "x", "out/x.txt"},
+        {{"prova", "-d=out\\res"}, "prova.rob", "res", "out\\res.sco"},
+        {{"-d=a/b\\c"}, "torneo.rob", "c", "a/b\\c.sco"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        unit::resetState();
+        ASSERT_EQ(readArgs(c.args).code, -1);
+        Outcome o = runCaught(deriveNames);
+        EXPECT_EQ(o.code, -1);
+        EXPECT_EQ(state.commandFileName.view(), c.commandFile);
+        EXPECT_EQ(state.tournamentName.view(), c.tournament);
+        EXPECT_EQ(state.reportFileName.view(), c.report);
+    }
+}
+
+// A report name must fit its 49 characters, and the command file name its 99
+// with ".rob" added: refused, not cut.
+TEST_F(SwitchesTest, RefusesDerivedNamesThatDoNotFit) {
+    struct Case {
+        std::vector<std::string> args;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{std::string(45, 'n')}, false},                // n...n.sco is 49 characters
+        {{std::string(46, 'n')}, true},
+        {{"-d=" + std::string(49, 'd') + ".txt"}, true},
+        {{"-d=" + std::string(45, 'd')}, false},
+        {{"-d=" + std::string(46, 'd')}, true},
+        {{std::string(95, 'n')}, true},                 // ".rob" makes 99: fits, but the report cannot
+        {{std::string(96, 'n')}, true},                 // ".rob" would make 100
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0].size());
+        unit::resetState();
+        ASSERT_EQ(readArgs(c.args).code, -1);
+        Outcome o = runCaught(deriveNames);
+        EXPECT_EQ(o.code, c.refused ? 255 : -1) << o.out;
+        if (c.refused) {
+            EXPECT_EQ(o.out.rfind("\nErrore: ", 0), 0u) << o.out;
+        }
+    }
+}
+
+}  // namespace
