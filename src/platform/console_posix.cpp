@@ -57,7 +57,10 @@ void enterKeyMode() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) keyModeOn = 1;
+    // Marked first: a signal that comes while the mode changes at worst
+    // restores a terminal that was still normal, and never leaves it raw.
+    keyModeOn = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) keyModeOn = 0;
 }
 
 // Restores the terminal when main returns or the program unwinds to it.

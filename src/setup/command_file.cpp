@@ -55,6 +55,8 @@ void readSaveMode(File& in) {
     std::string name;
     if (!in.readWord(name) || !state.commandFileName.set(name)) setupError(saveFileError);
     readCount(in, state.leaderCount);
+    // The program never saves fewer than one leading robot.
+    if (state.leaderCount < 1) setupError(saveFileError);
 }
 
 void readRobotCount(File& in, int source) {

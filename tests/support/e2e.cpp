@@ -107,7 +107,10 @@ void feedInput(int fd, const std::string& input) {
 RunResult run(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options) {
     int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+    // Close-on-exec: the program must hold no copy of the pipes beyond its
+    // standard streams, or its input would never end.
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     int pid = spawn(dir, program, args, options, in[0], out[1], err[1]);
     close(in[0]);
     close(out[1]);
@@ -154,7 +157,7 @@ Background::Background(const std::string& dir, const std::string& program, const
     outFd_ = ::open(outFile_.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644);
     errFd_ = ::open(errFile_.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644);
     int in[2];
-    if (pipe(in) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = spawn(dir, program, args, options, in[0], outFd_, errFd_);
     close(in[0]);
     feedInput(in[1], options.input);

@@ -1,0 +1,429 @@
+// Faults end to end: outside programs that die, fail or do nothing, a disk
+// that fills up under the report, the log or the save, the program itself
+// killed while it saves, and the terminal after Ctrl-C or SIGTERM.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/e2e.h"
+
+extern char** environ;
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string gameFailed = "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n";
+
+// The patchable game, so the screen shows no progress line; the robot under
+// test and three opponents, one match per pairing.
+void layOutTournament(const TempDir& dir) {
+    layOutTools(dir.path(), true);
+    writeFile(dir / "tuned.pr", "/* strength: 100 - (mem - 37) * (mem - 37) */\n");
+    writeFile(dir / "rook.r", "/* strength: 50 */\n");
+    writeFile(dir / "sniper.r", "/* strength: 60 */\n");
+    writeFile(dir / "counter.r", "/* strength: 70 */\n");
+    writeFile(dir / "torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n");
+    writeFile(dir / "torneo.mem", "35 36 37 38 39\n");
+}
+
+void writeScript(const std::string& path, const std::string& body) {
+    writeFile(path, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// Every file the user had is still there, byte for byte.
+void expectKept(const std::map<std::string, std::string>& before, const TempDir& dir) {
+    auto after = snapshot(dir.path());
+    for (const auto& [name, sum] : before) {
+        ASSERT_EQ(after.count(name), 1u) << name << " was deleted";
+        EXPECT_EQ(after[name], sum) << name << " was changed";
+    }
+}
+
+// --- Outside programs that fail while the tournament runs ---
+
+struct ProgramFault {
+    std::string name;
+    std::string game;                  // script standing in for crobots.exe, "" for the stand-in
+    std::string preprocessor;          // script standing in for ppc.exe, "" for the stand-in
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string out;
+};
+
+void PrintTo(const ProgramFault& f, std::ostream* os) { *os << f.name; }
+
+class ProgramFaults : public ::testing::TestWithParam<ProgramFault> {};
+
+TEST_P(ProgramFaults, StopTheTournamentAndTakeTheWorkDirAway) {
+    const ProgramFault& f = GetParam();
+    TempDir dir;
+    layOutTournament(dir);
+    if (!f.game.empty()) {
+        // A script of its own length: the game goes unpatched and shows the
+        // progress line of its first run.
+        writeScript(dir / "crobots.exe", f.game);
+    }
+    if (!f.preprocessor.empty()) writeScript(dir / "ppc.exe", f.preprocessor);
+    auto before = snapshot(dir.path());
+
+    RunResult r = tornix(dir.path(), f.args, {.env = f.env});
+
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, f.out);
+    EXPECT_FALSE(exists(dir / "torneo")) << "the WorkDir was left behind";
+    expectKept(before, dir);
+    EXPECT_FALSE(exists(dir / "torneo.sco")) << "a stopped tournament has no final report";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProgramFaults,
+    ::testing::Values(
+        ProgramFault{.name = "GameKilledMidRun",
+                     .game = "echo '\nMatch      1:  cycles = 15000:'\nkill -KILL $$\n",
+                     .args = {"-q", "-f"},
+                     .out = "In corso: Match 1 su 3" + gameFailed},
+        ProgramFault{.name = "GameCrashes", .game = "kill -SEGV $$\n", .args = {"-q", "-f"},
+                     .out = "In corso: Match 1 su 3" + gameFailed},
+        ProgramFault{.name = "GameExitsNonZero", .args = {"-q", "-f"}, .env = {{"CROBOTS_EXIT", "1"}}, .out = gameFailed},
+        // A sound report counts for nothing when the game says it failed.
+        ProgramFault{.name = "GameExitsNonZeroAfterAReport", .args = {"-q"},
+                     .env = {{"CROBOTS_EXIT", "3"}, {"CROBOTS_INSTANT", "1"}}, .out = gameFailed},
+        ProgramFault{.name = "PreprocessorFails", .preprocessor = "exit 1\n", .args = {"-q", "-f"},
+                     .out = "Errore nell'uso del preprocessore\n"},
+        ProgramFault{.name = "PreprocessorKilled", .preprocessor = "kill -KILL $$\n", .args = {"-q", "-f"},
+                     .out = "Errore nell'uso del preprocessore\n"},
+        // A preprocessor that succeeds without writing the robot: the game
+        // cannot load it. Face to face one robot is left and the game gives up.
+        ProgramFault{.name = "PreprocessorWritesNothingFaceToFace", .preprocessor = "exit 0\n", .args = {"-q", "-f"},
+                     .out = gameFailed},
+        // Four to a match the game plays on with three, and the report's
+        // last group has no name.
+        ProgramFault{.name = "PreprocessorWritesNothingFourVsFour", .preprocessor = "exit 0\n", .args = {"-q"},
+                     .out = "\n\nErrore a runtime nella compilazione di un robot!\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Faults, LogKeepsWhatWasPlayedWhenTheGameDies) {
+    TempDir dir;
+    layOutTournament(dir);
+    // The first run succeeds, the second dies.
+    writeScript(dir / "crobots.exe", "if [ -e ../second ]; then kill -KILL $$; fi\n: > ../second\n"
+                                     "exec '" + std::string(CROBOTS_BIN) + "' \"$@\"\n");
+    RunResult r = tornix(dir.path(), {"-q", "-f", "-t"});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_TRUE(r.out.ends_with(gameFailed)) << r.out;
+    EXPECT_FALSE(exists(dir / "torneo"));
+    std::string log = readFile(dir / "torneo.log");
+    EXPECT_TRUE(log.starts_with("Torneo gestito da Tornix v1.0 - metodo Sarvel di Dravenko\nNumero incontri=3\nMatch"))
+        << log;
+    EXPECT_TRUE(log.ends_with("\n\n")) << "the first run's report is complete";
+}
+
+// --- A full disk ---
+
+struct FullDisk {
+    std::string name;
+    std::string fullFile;           // linked to /dev/full
+    std::string commands;           // the command file
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::vector<std::string> absent;  // files that must not be there afterwards
+};
+
+void PrintTo(const FullDisk& f, std::ostream* os) { *os << f.name; }
+
+class DiskFull : public ::testing::TestWithParam<FullDisk> {};
+
+TEST_P(DiskFull, StopsWithItsMessageAndTakesTheWorkDirAway) {
+    const FullDisk& f = GetParam();
+    TempDir dir;
+    layOutTournament(dir);
+    if (!f.commands.empty()) writeFile(dir / "torneo.rob", f.commands);
+    if (!f.fullFile.empty()) fs::create_symlink("/dev/full", dir / f.fullFile);
+    auto before = snapshot(dir.path());
+
+    RunResult r = tornix(dir.path(), f.args, {.input = f.input, .env = {{"CROBOTS_INSTANT", "1"}}});
+
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, f.out);
+    EXPECT_FALSE(exists(dir / "torneo")) << "the WorkDir was left behind";
+    expectKept(before, dir);
+    for (const auto& name : f.absent) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
+}
+
+const std::string faceToFace = "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DiskFull,
+    ::testing::Values(
+        FullDisk{.name = "UnderTheRefreshedReport", .commands = faceToFace + "D=/dev/full\n", .args = {"-q", "-f"},
+                 .out = "Errore nella scrittura dei risultati\n"},
+        FullDisk{.name = "UnderTheFinalReport", .fullFile = "torneo.sco", .args = {"-q", "-f"},
+                 .out = "\nRisultati non salvati!\n"},
+        FullDisk{.name = "UnderTheLog", .fullFile = "torneo.log", .args = {"-q", "-f", "-t"},
+                 .out = "Errore nella scrittura del log\n"},
+        // The save is written beside its final name first; nothing of it
+        // may stay when that fails, so no later start resumes half a save.
+        FullDisk{.name = "UnderTheSave", .fullFile = "torneo.dat.tmp", .args = {"-q", "-f"}, .input = "S",
+                 .out = "Errore nel salvataggio!\n",
+                 .absent = {"torneo.dat", "torneo.mes", "torneo.dat.tmp", "torneo.mes.tmp", "torneo.sco"}},
+        FullDisk{.name = "UnderThePoolOfTheSave", .fullFile = "torneo.mes.tmp", .args = {"-q", "-f"}, .input = "S",
+                 .out = "Errore nel salvataggio!\n",
+                 .absent = {"torneo.dat", "torneo.mes", "torneo.dat.tmp", "torneo.mes.tmp", "torneo.sco"}}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Killed while saving ---
+
+constexpr int opponents = 12;
+constexpr int distinct = 40, copies = 475;  // a full pool: 19000 values
+
+// A Face2Face tournament of 12 entries whose pool never changes (no reward,
+// no penalty), so a resumed save must give back the very pool it started with.
+void layOutLongTournament(const TempDir& dir) {
+    layOutTools(dir.path(), true);
+    writeFile(dir / "tuned.pr", "/* strength: mem */\n");
+    std::string rob = std::to_string(opponents + 1) + "\n1\ntuned.pr\n";
+    for (int i = 0; i < opponents; ++i) {
+        std::string name = "o" + std::to_string(10 + i) + ".r";
+        writeFile(dir / name, "/* strength: 30 */\n");
+        rob += name + "\n";
+    }
+    writeFile(dir / "torneo.rob", rob);
+    std::string values;
+    for (int c = 0; c < copies; ++c)
+        for (int v = 0; v < distinct; ++v) values += std::to_string(10 + v) + "\n";
+    writeFile(dir / "torneo.mem", values);
+}
+
+std::string finalReportOfTheLongTournament() {
+    char line[64];
+    std::snprintf(line, sizeof line, " Migliori valori dopo %d incontri su %d (100 %%):\r\n", opponents, opponents);
+    std::string text = std::string(line) + " Ripetizioni   -   Valore\r\n";
+    for (int v = 0; v < distinct; ++v) {
+        std::snprintf(line, sizeof line, "%6d         - %20d\r\n", copies, 10 + v);
+        text += line;
+    }
+    return text;
+}
+
+const std::vector<std::string> unchangingPool = {"-q", "-f", "-w=0", "-p=0", "-l=0"};
+
+// Whatever moment the kill comes at, a save is there whole or not at all: a
+// save file never without its pool file, and every save there is resumes and
+// plays the tournament to its end with the pool it was saved with.
+TEST(Faults, KilledWhileSavingLeavesAWholeSaveOrNone) {
+    int resumed = 0, noSave = 0;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        TempDir dir;
+        layOutLongTournament(dir);
+        bool byKey = attempt % 2 == 0;
+        std::optional<Background> running;
+        running.emplace(dir.path(), TORNIX_BIN, unchangingPool,
+                        RunOptions{.input = byKey ? "S" : "", .env = {{"CROBOTS_MATCH_MS", "20"}}});
+        ASSERT_TRUE(waitUntil([&] { return exists(dir / "torneo/L") || !running->running(); })) << "no game ran";
+        if (!byKey) tornix(dir.path(), {"save", "torneo"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * attempt));
+        running.reset();  // SIGKILL to the program and its game
+
+        bool saved = exists(dir / "torneo.dat");
+        if (!saved) {
+            ++noSave;
+            continue;
+        }
+        ++resumed;
+        EXPECT_TRUE(exists(dir / "torneo.mes")) << "attempt " << attempt << ": a save without its pool";
+        // As the user is told to: a WorkDir left by a crash goes first.
+        fs::remove_all(dir / "torneo");
+        RunResult r = tornix(dir.path(), unchangingPool, {.env = {{"CROBOTS_INSTANT", "1"}}});
+        EXPECT_EQ(r.exitCode, 0) << "attempt " << attempt << ": " << r.out;
+        EXPECT_EQ(readFile(dir / "torneo.sco"), finalReportOfTheLongTournament()) << "attempt " << attempt;
+        EXPECT_FALSE(exists(dir / "torneo.dat"));
+        EXPECT_FALSE(exists(dir / "torneo.mes"));
+        EXPECT_FALSE(exists(dir / "torneo"));
+    }
+    std::printf("killed while saving: %d saves resumed, %d runs left none\n", resumed, noSave);
+    RecordProperty("resumed", resumed);
+    RecordProperty("noSave", noSave);
+}
+
+// --- The terminal after Ctrl-C and SIGTERM ---
+
+// The program on a pseudo-terminal of its own; the test holds the other side
+// and keeps a descriptor of the terminal itself to look at its mode.
+class OnTerminal {
+public:
+    OnTerminal(const std::string& dir, const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+        if (openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+        tcgetattr(terminal_, &initial_);
+        std::vector<std::string> argv = {TORNIX_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) envText.push_back(*e);
+        for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+        std::vector<char*> argp, envp;
+        for (auto& a : argv) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(terminal_, TIOCSCTTY, 0);
+            dup2(terminal_, 0);
+            dup2(terminal_, 1);
+            dup2(terminal_, 2);
+            close(master_);
+            close(terminal_);
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            execve(argp[0], argp.data(), envp.data());
+            _exit(127);
+        }
+        reader_ = std::thread([this] { drain(); });
+    }
+
+    ~OnTerminal() {
+        if (!ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+        }
+        stop_ = true;
+        reader_.join();
+        close(master_);
+        close(terminal_);
+    }
+
+    void type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
+    void signal(int sig) { kill(pid_, sig); }
+    struct termios mode() const {
+        struct termios t {};
+        tcgetattr(terminal_, &t);
+        return t;
+    }
+    const struct termios& initialMode() const { return initial_; }
+    bool inKeyMode() const { return (mode().c_lflag & ICANON) == 0; }
+    std::string screen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return screen_;
+    }
+    // Waits for the program's end; gives its wait status, or nothing.
+    std::optional<int> end(int seconds = 30) {
+        bool done = waitUntil([&] { return waitpid(pid_, &status_, WNOHANG) == pid_; }, seconds);
+        ended_ = done;
+        return done ? std::optional<int>(status_) : std::nullopt;
+    }
+
+private:
+    // Reads what the program writes, so that it never blocks on a full terminal.
+    void drain() {
+        char buf[4096];
+        while (!stop_) {
+            struct pollfd p = {master_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            screen_.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    int master_ = -1, terminal_ = -1;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+    struct termios initial_ {};
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+    std::mutex mutex_;
+    std::string screen_;
+};
+
+void expectNormalMode(const OnTerminal& t) {
+    struct termios now = t.mode();
+    EXPECT_NE(now.c_lflag & ICANON, 0u) << "line editing is still off";
+    EXPECT_NE(now.c_lflag & ECHO, 0u) << "echo is still off";
+    EXPECT_EQ(now.c_lflag, t.initialMode().c_lflag);
+}
+
+enum class Moment { firstKeyWait, resumeQuestion, matchLoop };
+
+struct Interruption {
+    std::string name;
+    Moment moment;
+    bool ctrlC;  // typed on the terminal; otherwise SIGTERM sent to the program
+};
+
+void PrintTo(const Interruption& i, std::ostream* os) { *os << i.name; }
+
+class Interrupted : public ::testing::TestWithParam<Interruption> {};
+
+TEST_P(Interrupted, LeavesTheTerminalInItsNormalMode) {
+    const Interruption& c = GetParam();
+    TempDir dir;
+    layOutTournament(dir);
+    if (c.moment == Moment::resumeQuestion)
+        writeFile(dir / "torneo.dat", "9\r\n1\r\n4\r\n1\r\ntuned.pr\r\nrook.r\r\nsniper.r\r\ncounter.r\r\n0\r\n1\r\n");
+    // Many slow matches, so the loop is still running when the signal comes.
+    writeFile(dir / "torneo.rob", "4\n1000\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n");
+    OnTerminal t(dir.path(), {"-f"}, {{"CROBOTS_MATCH_MS", "20"}});
+
+    ASSERT_TRUE(waitUntil([&] { return t.inKeyMode(); }, 30)) << "the program never waited for a key";
+    if (c.moment == Moment::resumeQuestion) {
+        t.type("x");
+        ASSERT_TRUE(waitUntil([&] { return t.screen().find("Ho trovato un salvataggio precedente") != std::string::npos; }));
+    }
+    if (c.moment == Moment::matchLoop) {
+        t.type("x");
+        ASSERT_TRUE(waitUntil([&] { return exists(dir / "torneo/L"); })) << t.screen();
+        // Between runs the keys are read in key mode, during them not. The
+        // short spells of key mode are looked for without a pause, so the
+        // signal mostly finds one; it may find either, and the terminal must
+        // come back from both.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!t.inKeyMode() && std::chrono::steady_clock::now() < deadline) {
+        }
+    }
+    if (c.ctrlC) {
+        t.type("\x03");
+    } else {
+        t.signal(SIGTERM);
+    }
+
+    std::optional<int> status = t.end();
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status)) << "ended with " << *status;
+    if (WIFSIGNALED(*status)) {
+        EXPECT_EQ(WTERMSIG(*status), c.ctrlC ? SIGINT : SIGTERM);
+    }
+    expectNormalMode(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Interrupted,
+    ::testing::Values(Interruption{"CtrlCAtTheFirstKey", Moment::firstKeyWait, true},
+                      Interruption{"SigtermAtTheFirstKey", Moment::firstKeyWait, false},
+                      Interruption{"SigtermAtTheResumeQuestion", Moment::resumeQuestion, false},
+                      Interruption{"CtrlCInTheMatchLoop", Moment::matchLoop, true},
+                      Interruption{"SigtermInTheMatchLoop", Moment::matchLoop, false}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
