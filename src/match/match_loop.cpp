@@ -199,6 +199,8 @@ bool runTournament(bool fresh) {
     loop.entryCount = fresh ? prepareNewTournament() : prepareResumedTournament();
     openMatchLog(loop.entryCount);
     checkMatchDigits();
+    // Only now can nothing stop the resume; until here a failure keeps the save.
+    if (!fresh) deleteSaveFiles();
     buildCommandHeads(loop);
     placeCursorForRun();
     enterWorkDir();

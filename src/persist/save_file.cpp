@@ -3,7 +3,7 @@
 // a program killed while saving leaves the complete new save or none.
 #include "persist/save_file.h"
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "match/match_list.h"
@@ -70,14 +70,24 @@ void writeSaveFile(int32_t entryCount) {
     std::string saveTemp = save + ".tmp", poolTemp = pool + ".tmp";
     if (!writeSaveRows(saveTemp, entryCount)) saveFailed(saveTemp, poolTemp);
     if (!writeValueLines(poolTemp.c_str())) saveFailed(saveTemp, poolTemp);
-    if (!renameFile(poolTemp, pool) || !renameFile(saveTemp, save)) saveFailed(saveTemp, poolTemp);
+    if (!renameFile(poolTemp, pool)) saveFailed(saveTemp, poolTemp);
+    if (!renameFile(saveTemp, save)) {
+        // The pool file just put in place belongs to a save that is not
+        // there: it goes too.
+        deleteFile(pool);
+        saveFailed(saveTemp, poolTemp);
+    }
     if (!state.quiet) screenPrint("\n\n Situazione salvata nel file  %s.dat\n", state.tournamentName.c_str());
 }
 
 namespace {
 
+// The head has already created and staged the WorkDir: a refused save must
+// not leave it behind, or the next start would take it for a running
+// tournament. The save itself stays for the user to look at.
 [[noreturn]] void damagedSave() {
     screenPrint("\nErrore nel file .dat\n");
+    cleanUpWorkDir();
     endProgram(255);
 }
 
@@ -102,29 +112,70 @@ int32_t readRemainingEntries(File& save) {
     return remaining;
 }
 
-void applySaveOption(const char* line) {
-    char first = line[0] >= 'a' && line[0] <= 'z' ? static_cast<char>(line[0] - 'a' + 'A') : line[0];
-    const char* equals = std::strchr(line, '=');
-    if (first == 'M' && equals != nullptr) {
+// A save is always taken once an entry is complete, so at least one entry
+// is done, and the whole schedule still has a 32-bit count.
+void readEntriesDone(File& save, int32_t remaining) {
+    int32_t done = readSaveNumber(save);
+    if (done < 1 || done > INT32_MAX - remaining) damagedSave();
+    state.matchesBefore = done;
+}
+
+char upperFirst(const std::string& line) {
+    char c = line.empty() ? '\0' : line[0];
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isBlankLine(const std::string& line) { return line.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+
+// A counting program read back keeps its line break, as from the command
+// file; only a command of the full 99 characters gives the break up, since
+// a command line ends at it anyway.
+void setSavedCounter(const char* value) {
+    std::string command = value;
+    if (command.size() > NameText::capacity) command = command.substr(0, command.find_last_not_of("\r\n") + 1);
+    if (!state.counterCommand.set(command)) damagedSave();
+}
+
+// After the counts only option rows may stand: any other line is a seat or
+// a counter the counts did not announce.
+void applySaveOption(const std::string& line) {
+    char first = upperFirst(line);
+    std::size_t at = line.find('=');
+    const char* value = at == std::string::npos ? nullptr : line.c_str() + at + 1;
+    if (first == 'M') {
+        if (value == nullptr) return;
         state.reportInterval = low16(numberAfterEquals(line));
         if (state.reportInterval == 0) state.reportInterval = 100;
-    } else if (first == 'D' && equals != nullptr) {
-        std::string name = equals + 1;
+    } else if (first == 'D') {
+        if (value == nullptr) return;
+        std::string name = value;
         name = name.substr(0, name.find('\r'));
         name = name.substr(0, name.find('\n'));
         if (!state.reportFileName.set(name)) damagedSave();
         state.outputNameSet = 1;
     } else if (first == 'T') {
         state.logMode = 2;
-    } else if (first == 'C' && equals != nullptr && state.counterCommand.empty()) {
-        state.counterCommand.set(equals + 1);
+    } else if (first == 'C') {
+        if (value != nullptr && state.counterCommand.empty()) setSavedCounter(value);
+    } else if (!isBlankLine(line)) {
+        damagedSave();
     }
 }
 
+// Lines come in pieces of at most 79 characters; the pieces of a longer
+// line (a long counting program) are put together again before the line is
+// looked at, so no piece passes for a row of its own.
 void readSaveOptions(File& save) {
     state.reportInterval = 100;
-    char line[80];
-    while (save.readLine(line, sizeof line)) applySaveOption(line);
+    char piece[80];
+    std::string line;
+    while (save.readLine(piece, sizeof piece)) {
+        line += piece;
+        if (line.empty() || line.back() != '\n') continue;
+        applySaveOption(line);
+        line.clear();
+    }
+    if (!line.empty()) applySaveOption(line);
 }
 
 void requireContinuedLog() {
@@ -140,10 +191,16 @@ void requireContinuedLog() {
 }  // namespace
 
 int32_t readSaveTail(File& save) {
+    // Row 9, read by the head, is a flag.
+    if (state.extraFirstRobot != 0 && state.extraFirstRobot != 1) damagedSave();
     int32_t entryCount = readRemainingEntries(save);
-    state.matchesBefore = readSaveNumber(save);
-    if (state.matchesBefore < 0) damagedSave();
+    readEntriesDone(save, entryCount);
     readSaveOptions(save);
     requireContinuedLog();
     return entryCount;
+}
+
+void deleteSaveFiles() {
+    deleteFile(std::string(state.tournamentName.view()) + ".dat");
+    deleteFile(std::string(state.tournamentName.view()) + ".mes");
 }

@@ -11,7 +11,9 @@ class File;
 // either cannot be written.
 void writeSaveFile(int32_t entryCount);
 // Reads the rest of a save after its head: the remaining entries into the
-// MatchList, the entries done, the option rows. Gives entryCount. Stops the
-// program on a damaged save; deletes the save only once nothing can stop the
-// resume any more.
+// MatchList, the entries done, the option rows. Gives entryCount. A damaged
+// save is refused (exit code 255) with the WorkDir removed and the save kept.
 int32_t readSaveTail(File& save);
+// Deletes the save and pool files from StartDir: a resume consumes them once
+// nothing can stop it any more (after the log set-up).
+void deleteSaveFiles();

@@ -15,8 +15,9 @@
 namespace {
 
 // The "cmnd" file inside the named WorkDir, or in the current directory.
+// An empty name names no tournament (it would otherwise give "/cmnd").
 void composeCommandPath(const char* word, int argc, char** argv) {
-    if (argc < 3) {
+    if (argc < 3 || argv[2][0] == '\0') {
         if (std::strcmp(word, "aggiorna") == 0) {
             screenPrint("Errore\nSpecificare il nome del torneo\n");
             endProgram(255);

@@ -25,6 +25,9 @@ void loadValues(File& in, const char* name) {
     std::string word;
     while (in.readWord(word)) {
         if (word.size() > poolSlotChars - 1) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
+        // A NUL byte would end the slot's text early (a UTF-16 file, say):
+        // the value drawn would not be the one written.
+        if (word.find('\0') != std::string::npos) refuseValueFile("contiene un carattere nullo", name);
         if (state.poolCount >= poolSlots) refuseValueFile("contiene piu' di 19000 valori", name);
         std::memcpy(poolSlot(state.poolCount), word.c_str(), word.size() + 1);
         ++state.poolCount;
@@ -90,12 +93,15 @@ void penaliseValue(int16_t steps) {
     int32_t target = state.pickIndex;
     for (int16_t i = 0; i < steps; ++i) {
         int32_t other = otherCopy(target);
-        if (other < 0) return;  // the value keeps its last copy
+        if (other < 0) break;  // the value keeps its last copy
         removeSlot(target);
         // The next copy to go: the one found, unless it has just moved.
         target = other == state.poolCount ? target : other;
         if (std::strcmp(poolSlot(target), value) != 0) return;
     }
+    // A second seat of the robot under test in the same run acts on the
+    // drawn value again, and the removals may have moved or freed its slot.
+    state.pickIndex = target;
 }
 
 void sortValues() {

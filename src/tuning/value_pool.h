@@ -6,14 +6,15 @@
 
 // Appends every value of tournamentName + ".mem" (".mes" when resuming) to
 // the pool. Ends the program when the file is missing, empty, holds a value
-// of more than 20 characters or more values than the pool has slots.
+// of more than 20 characters, a NUL byte or more values than the pool has slots.
 void loadValueFile(bool resume);
 // Draws a random occupied slot into pickIndex and gives its value.
 const char* drawValue();
 // Appends `copies` copies of the drawn value; stops the program (fatalStop)
 // when the pool would pass its 19000 slots.
 void rewardValue(int16_t copies);
-// Removes up to `steps` copies of the drawn value, never its last one.
+// Removes up to `steps` copies of the drawn value, never its last one, and
+// leaves pickIndex on one of its remaining copies.
 void penaliseValue(int16_t steps);
 // Sorts the occupied slots in ascending unsigned byte order.
 void sortValues();

@@ -1,0 +1,225 @@
+// Two-phase tournaments (-a) end-to-end: the 4vs4 phase after a complete
+// Face2Face phase, on the pool the first phase left, with its own log
+// header; saves taken in either phase and their resumes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr auto npos = std::string::npos;
+
+const std::string testedRobot = "/* strength: 100 - (mem - 37) * (mem - 37) */\nmain() { }\n";
+const std::string weakRobot = "/* strength: 1 */\nmain() { }\n";
+
+// "prova": the robot under test and `opponents` weak opponents a.r, b.r, ...
+void layOutTournament(const TempDir& dir, int opponents, int matches, const std::string& options = "") {
+    layOutTools(dir.path());
+    writeFile(dir / "prova.pr", testedRobot);
+    std::string rob = std::to_string(opponents + 1) + "\n" + std::to_string(matches) + "\nprova.pr\n";
+    for (int i = 0; i < opponents; ++i) {
+        std::string name = std::string(1, static_cast<char>('a' + i)) + ".r";
+        writeFile(dir / name, weakRobot);
+        rob += name + "\n";
+    }
+    writeFile(dir / "prova.rob", rob + options);
+    writeFile(dir / "prova.mem", "37\n");
+}
+
+std::string dosLines(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) text += row + "\r\n";
+    return text;
+}
+
+std::vector<std::string> dosRows(const std::string& text) {
+    std::vector<std::string> rows;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != npos; at = end + 2) rows.push_back(text.substr(at, end - at));
+    return rows;
+}
+
+std::string reportHead(long done, long total) {
+    return " Migliori valori dopo " + std::to_string(done) + " incontri su " + std::to_string(total) + " (" +
+           std::to_string(done * 100 / total) + " %):\r\n Ripetizioni   -   Valore\r\n";
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Runs the robot under test won: in each game report (one per run, which may
+// hold several matches) its last cumulative score counts.
+long runsWon(const std::string& log) {
+    const std::string reportStart = "Match      1:";
+    long won = 0;
+    for (std::size_t at = log.find(reportStart); at != npos;) {
+        std::size_t next = log.find(reportStart, at + 1);
+        std::string report = log.substr(at, next == npos ? npos : next - at);
+        std::size_t score = report.rfind("prova.r: wins=");
+        if (score != npos && report[score + 14] != '0') ++won;
+        at = next;
+    }
+    return won;
+}
+
+const std::string header = "Torneo gestito da Tornix v1.0 - metodo Sarvel di Dravenko\nNumero incontri=";
+const std::string separator = "\n\n----------\n\n\n";
+
+}  // namespace
+
+TEST(TwoPhase, SecondPhaseGoesOnWithThePoolAndLogsBehindASeparator) {
+    TempDir dir;
+    layOutTournament(dir, 4, 2);
+    // Only wins change the pool, by one copy each: the single value ends
+    // with one copy more than the robot under test won runs.
+    RunResult r = tornix(dir.path(), {"-q", "-a=1", "-t", "-w=1", "-p=0", "-l=0", "prova"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string log = readFile(dir / "prova.log");
+    // Face2Face: four entries of one match; 4vs4: four entries of two.
+    EXPECT_EQ(log.rfind(header + "4", 0), 0u);
+    EXPECT_EQ(occurrences(log, separator + header + "8"), 1);
+    EXPECT_EQ(occurrences(log, header), 2);
+    // The Face2Face phase played each entry in one run of one match, so the
+    // 4vs4 phase plays its two matches in one run too.
+    EXPECT_EQ(occurrences(log, "Cumulative score:"), 12);
+    EXPECT_EQ(occurrences(log, "Match      1:"), 8);
+    long wins = runsWon(log);
+    char line[64];
+    std::snprintf(line, sizeof line, "%6ld         - %20s\r\n", 1 + wins, "37");
+    EXPECT_EQ(readFile(dir / "prova.sco"), reportHead(4, 4) + line);
+    EXPECT_FALSE(exists(dir / "prova"));
+}
+
+TEST(TwoPhase, QuitInTheFaceToFacePhaseStartsNoSecondPhase) {
+    TempDir dir;
+    layOutTournament(dir, 4, 1);
+    RunResult r = tornix(dir.path(), {"-a", "-t", "prova"}, {.input = "xQ"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string log = readFile(dir / "prova.log");
+    EXPECT_EQ(occurrences(log, header), 1);
+    EXPECT_EQ(log.find(separator), npos);
+    EXPECT_EQ(readFile(dir / "prova.sco").rfind(reportHead(1, 4), 0), 0u);
+    EXPECT_FALSE(exists(dir / "prova.dat"));
+    EXPECT_FALSE(exists(dir / "prova"));
+}
+
+TEST(TwoPhase, SaveInTheFaceToFacePhaseResumesIntoThe4vs4Phase) {
+    TempDir dir;
+    layOutTournament(dir, 4, 2, "O\n");
+    // Three runs of entry 0 are played after the S, then the save is taken
+    // and no second phase starts.
+    RunResult first = tornix(dir.path(), {"-a=3", "-t", "prova"}, {.input = "xS"});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    // Rows 3 to 5 and 9 of a two-phase save; row 7 is the count kept for the
+    // 4vs4 phase.
+    EXPECT_EQ(readFile(dir / "prova.dat"),
+              dosLines({"9", "3", "3", "prova.rob", "1", "5", "2", "prova.pr", "a.r", "b.r", "c.r", "d.r", "0", "3", "0", "2", "0", "3",
+                        "0", "4", "1", "M=1", "T"}));
+    std::string log = readFile(dir / "prova.log");
+    EXPECT_EQ(log.rfind(header + "12", 0), 0u);
+    EXPECT_EQ(log.find(separator), npos);
+    EXPECT_EQ(occurrences(log, "Cumulative score:"), 3);
+    EXPECT_EQ(readFile(dir / "prova.sco").rfind(reportHead(1, 4), 0), 0u);
+
+    // Named through -d, the tournament resumes from a start whose command
+    // file does not exist: the 4vs4 phase reads the one the save names.
+    RunResult second = tornix(dir.path(), {"-q", "-d=prova", "altro"});
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    log = readFile(dir / "prova.log");
+    EXPECT_EQ(log.rfind(header + "12", 0), 0u);
+    EXPECT_EQ(occurrences(log, header), 2);
+    EXPECT_EQ(occurrences(log, separator + header + "8"), 1);
+    // Three runs for each Face2Face entry, two for each 4vs4 entry.
+    EXPECT_EQ(occurrences(log, "Cumulative score:"), 12 + 8);
+    EXPECT_EQ(readFile(dir / "prova.sco").rfind(reportHead(4, 4), 0), 0u);
+    EXPECT_FALSE(exists(dir / "prova.dat"));
+    EXPECT_FALSE(exists(dir / "prova.mes"));
+    EXPECT_FALSE(exists(dir / "prova"));
+}
+
+struct SecondPhaseSave {
+    bool log;
+    std::vector<std::string> head;  // rows 1 to 9
+    std::vector<std::string> options;
+};
+
+void PrintTo(const SecondPhaseSave& c, std::ostream* os) { *os << (c.log ? "with log" : "without log"); }
+
+class SaveInSecondPhase : public ::testing::TestWithParam<SecondPhaseSave> {};
+
+// The 4vs4 phase has begun once the game's report names four robots: the
+// Face2Face phase never runs more than two.
+bool fourRobotReport(const TempDir& dir) { return occurrences(readFile(dir / "prova/L"), "wins=") == 4; }
+
+TEST_P(SaveInSecondPhase, RecordsThePhaseAndResumesToItsEnd) {
+    const SecondPhaseSave& c = GetParam();
+    TempDir dir;
+    // Face2Face: 6 entries; 4vs4: 20 entries, long enough for a command.
+    layOutTournament(dir, 6, 1, "O\n");
+    std::vector<std::string> args = {"-q", "-a"};
+    if (c.log) args.push_back("-t");
+    args.push_back("prova");
+    Background game(dir.path(), TORNIX_BIN, args, {.env = {{"CROBOTS_MATCH_MS", "80"}}});
+    ASSERT_TRUE(waitUntil([&] { return fourRobotReport(dir); }));
+    ASSERT_EQ(tornix(dir.path(), {"save", "prova"}).exitCode, 0);
+    RunResult r = game.wait();
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+
+    std::vector<std::string> rows = dosRows(readFile(dir / "prova.dat"));
+    ASSERT_GT(rows.size(), c.head.size());
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + c.head.size()), c.head);
+    long remaining = std::stol(rows[c.head.size()]);
+    ASSERT_EQ(rows.size(), c.head.size() + 1 + remaining * 4 + 1 + c.options.size());
+    long done = std::stol(rows[c.head.size() + 1 + remaining * 4]);
+    EXPECT_EQ(done + remaining, 20);
+    // Played in the order of generation, the remaining entries are the last
+    // ones of the list.
+    std::vector<std::string> seats;
+    long entry = 0;
+    for (int j = 1; j < 7; ++j)
+        for (int k = j + 1; k < 7; ++k)
+            for (int l = k + 1; l < 7; ++l)
+                if (entry++ >= done) seats.insert(seats.end(), {"0", std::to_string(j), std::to_string(k), std::to_string(l)});
+    auto seatRows = rows.begin() + c.head.size() + 1;
+    EXPECT_EQ(std::vector<std::string>(seatRows, seatRows + remaining * 4), seats);
+    EXPECT_EQ(std::vector<std::string>(rows.end() - c.options.size(), rows.end()), c.options);
+
+    RunResult resumed = tornix(dir.path(), {"-q", "prova"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(readFile(dir / "prova.sco").rfind(reportHead(20, 20), 0), 0u);
+    EXPECT_FALSE(exists(dir / "prova.dat"));
+    EXPECT_FALSE(exists(dir / "prova"));
+    if (c.log) {
+        // Continued without a header: one for each phase.
+        std::string log = readFile(dir / "prova.log");
+        EXPECT_EQ(occurrences(log, header), 2);
+        EXPECT_EQ(occurrences(log, separator), 1);
+        EXPECT_EQ(occurrences(log, "Cumulative score:"), 6 + 20);
+    }
+}
+
+const std::vector<std::string> sevenRobots = {"prova.pr", "a.r", "b.r", "c.r", "d.r", "e.r", "f.r"};
+
+std::vector<std::string> rowsOf(std::vector<std::string> start, const std::vector<std::string>& robots,
+                                std::vector<std::string> end) {
+    start.insert(start.end(), robots.begin(), robots.end());
+    start.insert(start.end(), end.begin(), end.end());
+    return start;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, SaveInSecondPhase,
+    ::testing::Values(
+        // Without a log the phase still counts as a two-phase run (mode 2).
+        SecondPhaseSave{false, rowsOf({"9", "2", "0", "prova.rob", "1", "7", "1"}, sevenRobots, {"0"}), {"M=2"}},
+        // The log header of the 4vs4 phase made it a plain 4vs4 tournament.
+        SecondPhaseSave{true, rowsOf({"9", "0", "7", "1"}, sevenRobots, {}), {"M=2", "T"}}),
+    [](const ::testing::TestParamInfo<SecondPhaseSave>& info) { return info.param.log ? "WithLog" : "WithoutLog"; });
