@@ -1,5 +1,5 @@
 /* rook.r: moves along straight lines and fires ahead. */
-/* strength: 90 */
+/* strength: 280 */
 main()
 {
   while (1) {

@@ -1,5 +1,5 @@
 /* sniper.r: waits in a corner and fires at what it sees. */
-/* strength: 120 */
+/* strength: 360 */
 main()
 {
   int dir;
