@@ -107,6 +107,9 @@ int32_t readRemainingEntries(File& save) {
         for (int s = 0; s < seats; ++s) {
             int32_t robot = readSaveNumber(save);
             if (robot < 0 || robot >= state.robotCount) damagedSave();
+            // The program never seats one robot twice in an entry.
+            for (int t = 0; t < s; ++t)
+                if (seatOf(e, t) == robot) damagedSave();
             seatOf(e, s) = static_cast<uint8_t>(robot);
         }
     return remaining;

@@ -360,6 +360,7 @@ TEST_F(SaveTailTest, DamagedRowsAreRefusedWithTheWorkDirRemovedAndTheSaveKept) {
         {"a seat beyond the robots", "1\n0\n3\n1\n"},
         {"a negative seat", "1\n0\n-1\n1\n"},
         {"a seat that is no number", "1\n0\nx\n1\n"},
+        {"one robot on both seats", "1\n0\n0\n1\n"},
         {"a negative count", "-1\n1\n"},
         {"more entries than the schedule holds", "30000\n0\n1\n"},
         {"no counter", "1\n0\n1\n"},

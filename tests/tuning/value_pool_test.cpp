@@ -89,6 +89,7 @@ TEST_F(ValuePoolTest, RefusesMissingEmptyAndOversizedValueFiles) {
         {"only blanks", " \n\t\r\n", true},
         {"a value of 21 characters", "1 123456789012345678901 2", true},
         {"19001 values", tooMany, true},
+        {"a NUL byte in a value", std::string("1 2\0003 4", 8), true},
         {"19000 values", exactlyFull, false},
     };
     for (const Case& c : cases) {
@@ -206,6 +207,20 @@ TEST_F(ValuePoolTest, PenaltyChangesOnlyTheDrawnValuesCount) {
         for (const std::string& v : pool()) ++counts[v];
         ASSERT_EQ(counts, expected) << "round " << round;
     }
+}
+
+// A damaged save can seat the robot under test twice in one entry: the
+// second seat's penalty must still act on the drawn value, whatever slots
+// the first one moved.
+TEST_F(ValuePoolTest, SecondPenaltyOfOneRunActsOnTheDrawnValueAgain) {
+    setPool({"a", "b", "a", "a", "c"});
+    state.pickIndex = 2;
+    penaliseValue(1);
+    penaliseValue(1);
+    std::map<std::string, int> counts;
+    for (const std::string& v : pool()) ++counts[v];
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}}));
+    EXPECT_EQ(std::string(poolSlot(state.pickIndex)), "a");
 }
 
 TEST_F(ValuePoolTest, SortsByUnsignedBytes) {
