@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 using namespace e2e;
 using namespace std::string_literals;
@@ -29,35 +29,9 @@ const std::string badPatch = "E' necesaria la nuova versione del file PATCH.DAT\
 
 std::string badFixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/bad/" + name; }
 
-std::string repeat(const std::string& text, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += text;
-    return out;
-}
-
-// Lines joined with DOS line ends, as the program writes its own files.
-std::string dos(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += line + "\r\n";
-    return out;
-}
-
 // A name of exactly `length` characters: directories of "d" before `file`.
 std::string pathOfLength(std::size_t length, const std::string& file) {
     return std::string(length - file.size() - 1, 'd') + "/" + file;
-}
-
-// The standard tournament: the patchable game (so no progress line reaches
-// the screen), the robot under test and three opponents, four robots, one
-// match per pairing, five values.
-void layOutTournament(const TempDir& dir) {
-    layOutTools(dir.path(), true);
-    writeFile(dir / "tuned.pr", "/* strength: 100 - (mem - 37) * (mem - 37) */\n");
-    writeFile(dir / "rook.r", "/* strength: 50 */\n");
-    writeFile(dir / "sniper.r", "/* strength: 60 */\n");
-    writeFile(dir / "counter.r", "/* strength: 70 */\n");
-    writeFile(dir / "torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n");
-    writeFile(dir / "torneo.mem", "35 36 37 38 39\n");
 }
 
 // A Face2Face save of the standard tournament taken after its first entry:
@@ -104,8 +78,8 @@ Prepare rob(const std::string& text) { return write("torneo.rob", text); }
 
 Prepare save(const std::vector<std::string>& lines) {
     return [=](const TempDir& dir) {
-        writeFile(dir / "torneo.dat", dos(lines));
-        writeFile(dir / "torneo.mes", dos({"35", "36", "37", "38", "39"}));
+        writeFile(dir / "torneo.dat", dosLines(lines));
+        writeFile(dir / "torneo.mes", dosLines({"35", "36", "37", "38", "39"}));
     };
 }
 
@@ -150,17 +124,10 @@ std::string distinctValues(int count) {
     return out;
 }
 
-// A value line of the report file, without its line end.
-std::string row(long copies, const std::string& value) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%6ld         - %20s", copies, value.c_str());
-    return line;
-}
-
 std::string allBytes(int times) {
     std::string one;
     for (int b = 0; b < 256; ++b) one += static_cast<char>(b);
-    return repeat(one, times);
+    return repeated(one, times);
 }
 
 // What becomes of the WorkDir: removed again, left by a set-up failure, or
@@ -187,7 +154,7 @@ class BadInput : public ::testing::TestWithParam<Case> {};
 TEST_P(BadInput, StopsOrRunsLosingNothing) {
     const Case& c = GetParam();
     TempDir dir;
-    layOutTournament(dir);
+    layOutStandardTournament(dir);
     if (c.prepare) c.prepare(dir);
     auto before = snapshot(dir.path());
 
@@ -252,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "MatchCount32768", .prepare = rob("4\n32768\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n"), .out = robError},
         Case{.name = "RobotCount70000", .prepare = rob("70000\n1\ntuned.pr\nrook.r\n"),
              .out = robError + "Troppi robot: 4464 (max 24)\n"},
-        Case{.name = "TwentyFiveRobots", .prepare = rob("25\n1\ntuned.pr\n" + repeat("rook.r\n", 24)),
+        Case{.name = "TwentyFiveRobots", .prepare = rob("25\n1\ntuned.pr\n" + repeated("rook.r\n", 24)),
              .out = robError + "Troppi robot: 25 (max 24)\n"},
         Case{.name = "FewerRobotsThanAnnounced", .prepare = rob("5\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n"), .out = robError},
         // -r adds the 25th robot to the 24 a command file may list.
@@ -408,8 +375,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- What the game prints ---
 
-std::map<std::string, std::string> gameReport(const std::string& file) { return {{"CROBOTS_REPORT", file}}; }
-
 INSTANTIATE_TEST_SUITE_P(
     GameReport, BadInput,
     ::testing::Values(
@@ -422,8 +387,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Words without numbers are losses: the tournament goes on to its end.
         Case{.name = "GarbageFaceToFace", .env = gameReport(badFixture("report-garbage.txt")), .exitCode = 0,
              .writes = {"torneo.sco"},
-             .reportFile = dos({" Migliori valori dopo 3 incontri su 3 (100 %):", " Ripetizioni   -   Valore", row(1, "35"),
-                                row(1, "36"), row(1, "37"), row(1, "38"), row(1, "39")})},
+             .reportFile = dosLines({" Migliori valori dopo 3 incontri su 3 (100 %):", " Ripetizioni   -   Valore",
+                                     reportRow(1, "35"), reportRow(1, "36"), reportRow(1, "37"), reportRow(1, "38"),
+                                     reportRow(1, "39")})},
         Case{.name = "GarbageFourVsFour", .args = {"-q"}, .env = gameReport(badFixture("report-garbage.txt")),
              .out = "\n\nErrore a runtime nella compilazione di un robot!\n"},
         Case{.name = "SevenWordsFourVsFour", .args = {"-q"}, .env = gameReport(badFixture("report-seven-words.txt")),
@@ -446,13 +412,12 @@ INSTANTIATE_TEST_SUITE_P(
 // as an argument of its own.
 TEST(BadInput, NameOf49CharactersKeepsItsBlankOnTheGameLine) {
     TempDir dir;
-    layOutTournament(dir);
+    layOutStandardTournament(dir);
     const std::string longName = std::string(47, 'a') + ".r";
     writeFile(dir / longName, "/* strength: 50 */\n");
     writeFile(dir / "torneo.rob", "2\n3\ntuned.pr\n" + longName + "\n");
-    writeFile(dir / "crobots.exe", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> ../args.txt\n"
-                                   "echo >> ../args.txt\nexec '" + std::string(CROBOTS_BIN) + "' \"$@\"\n");
-    std::filesystem::permissions(dir / "crobots.exe", std::filesystem::perms::owner_all);
+    writeScript(dir / "crobots.exe", "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> ../args.txt\n"
+                                     "echo >> ../args.txt\nexec '" + std::string(CROBOTS_BIN) + "' \"$@\"\n");
 
     RunResult r = tornix(dir.path(), {"-q", "-f"});
 

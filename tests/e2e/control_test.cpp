@@ -3,43 +3,21 @@
 // the save they ask for, and the counting program with its log prompt.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/e2e/" + name; }
-
 RunOptions alwaysWins(const std::string& input = "") {
-    return {.input = input, .env = {{"CROBOTS_REPORT", fixture("f2f-both-win.txt")}}};
-}
-
-// The robot under test t.pr, opponents a.r, b.r, ..., the tools and a command
-// file of `matches` matches per pairing followed by `options`.
-void layOutTournament(const TempDir& dir, int opponents, int matches, const std::string& options = "") {
-    layOutTools(dir.path(), true);
-    writeFile(dir / "t.pr", "/* strength: mem */\n");
-    std::string rob = std::to_string(opponents + 1) + "\n" + std::to_string(matches) + "\nt.pr\n";
-    for (int i = 0; i < opponents; ++i) {
-        std::string name = std::string(1, static_cast<char>('a' + i)) + ".r";
-        writeFile(dir / name, "/* strength: 10 */\n");
-        rob += name + "\n";
-    }
-    writeFile(dir / "torneo.rob", rob + options);
-    writeFile(dir / "torneo.mem", "40\n");
-}
-
-void makeRunnable(const std::string& path) {
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+    return {.input = input, .env = gameReport(fixture("f2f-both-win.txt"))};
 }
 
 // A game of our own, run in the WorkDir: `firstRun` on its first run only,
@@ -50,24 +28,7 @@ void writeScriptGame(const TempDir& dir, const std::string& firstRun) {
     makeRunnable(dir / "crobots.exe");
 }
 
-std::string report(long done, long total, long copies) {
-    char line[128];
-    std::snprintf(line, sizeof line, " Migliori valori dopo %ld incontri su %ld (%ld %%):\n", done, total, done * 100 / total);
-    std::string text = line;
-    text += " Ripetizioni   -   Valore\n";
-    std::snprintf(line, sizeof line, "%6ld         - %20s\n", copies, "40");
-    return text + line;
-}
-
-std::string reportFile(long done, long total, long copies) {
-    std::string out;
-    for (char c : report(done, total, copies)) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
+// Overlapping copies count too, which the shared e2e::occurrences skips.
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -94,7 +55,7 @@ const std::string savedMessage = "\n\n Situazione salvata nel file  torneo.dat\n
 // Face2Face, three opponents, two runs per entry; S typed during the first run.
 TEST(Control, SaveKeyWritesTheSaveOnceTheEntrysRunsAreDone) {
     TempDir dir;
-    layOutTournament(dir, 3, 2);
+    layOutTournament(dir, 3, 2, "40\n");
 
     RunResult r = tornix(dir.path(), {"-f"}, alwaysWins("xS"));
 
@@ -113,17 +74,17 @@ TEST(Control, SaveKeyWritesTheSaveOnceTheEntrysRunsAreDone) {
     EXPECT_EQ(rows[14], "M=1");  // three entries refresh after every one
     // Both runs of the entry were played before the save: 1 + 2 x 3 copies.
     EXPECT_EQ(readFile(dir / "torneo.mes"), "40\r\n40\r\n40\r\n40\r\n40\r\n40\r\n40\r\n");
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, 7));
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, {{7, "40"}}));
     EXPECT_TRUE(noTemporaryFiles(dir));
     EXPECT_FALSE(exists(dir / "torneo"));
 }
 
 TEST(Control, QuitKeyStopsAtOnceWithoutSaving) {
     TempDir dir;
-    layOutTournament(dir, 3, 2);
+    layOutTournament(dir, 3, 2, "40\n");
     RunResult r = tornix(dir.path(), {"-f"}, alwaysWins("xQ"));
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, 4));  // the second run was not played
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, {{4, "40"}}));  // the second run was not played
     EXPECT_FALSE(exists(dir / "torneo.dat"));
     EXPECT_FALSE(exists(dir / "torneo.mes"));
     EXPECT_FALSE(exists(dir / "torneo"));
@@ -133,15 +94,15 @@ TEST(Control, QuitKeyStopsAtOnceWithoutSaving) {
 // brings a refresh that no interval gives.
 TEST(Control, OtherKeyRefreshesTheStandings) {
     TempDir dir;
-    layOutTournament(dir, 6, 1);
+    layOutTournament(dir, 6, 1, "40\n");
     RunOptions options = {.input = "xz", .env = {{"CROBOTS_REPORT", fixture("4vs4-all-win.txt")}}};
 
     RunResult r = tornix(dir.path(), {}, options);
 
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(occurrences(r.out, report(1, 20, 4)), 1u) << r.out;
+    EXPECT_EQ(occurrences(r.out, report(1, 20, {{4, "40"}})), 1u) << r.out;
     EXPECT_EQ(occurrences(r.out, " Migliori valori dopo"), 1u + 10u + 1u);
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(20, 20, 61));
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(20, 20, {{61, "40"}}));
 }
 
 struct QuietKey {
@@ -158,11 +119,11 @@ class QuietKeys : public testing::TestWithParam<QuietKey> {};
 // Under -q the keyboard is looked at only after an entry's last run.
 TEST_P(QuietKeys, ActOnlyAfterTheEntrysLastRun) {
     TempDir dir;
-    layOutTournament(dir, 3, 3);
+    layOutTournament(dir, 3, 3, "40\n");
     RunResult r = tornix(dir.path(), {"-q", "-f"}, alwaysWins(GetParam().key));
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "");  // not even the save message
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, 10));
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, {{10, "40"}}));
     EXPECT_EQ(exists(dir / "torneo.dat"), GetParam().saved);
     if (GetParam().saved) {
         EXPECT_EQ(dosLinesOf(readFile(dir / "torneo.mes")).size(), 10u);
@@ -179,7 +140,7 @@ TEST(Control, ResumeQuestionTakesAKeyOnlyWhenASaveExists) {
     for (bool saveExists : {true, false}) {
         SCOPED_TRACE(saveExists ? "with a save" : "without a save");
         TempDir dir;
-        layOutTournament(dir, 3, 3);
+        layOutTournament(dir, 3, 3, "40\n");
         if (saveExists) {
             writeFile(dir / "torneo.dat", "9\r\n");
             writeFile(dir / "torneo.mes", "40\r\n");
@@ -188,7 +149,7 @@ TEST(Control, ResumeQuestionTakesAKeyOnlyWhenASaveExists) {
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(r.out.find("\nHo trovato un salvataggio precedente !\n") != std::string::npos, saveExists);
         // N answers the question, or refreshes after the first run; then Q quits.
-        EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, saveExists ? 4 : 7));
+        EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, {{saveExists ? 4 : 7, "40"}}));
         EXPECT_FALSE(exists(dir / "torneo.dat"));
         EXPECT_FALSE(exists(dir / "torneo.mes"));
     }
@@ -215,18 +176,18 @@ class CommandFiles : public testing::TestWithParam<CommandCase> {};
 TEST_P(CommandFiles, ActAtTheLookAfterARun) {
     const CommandCase& c = GetParam();
     TempDir dir;
-    layOutTournament(dir, 3, 2);
+    layOutTournament(dir, 3, 2, "40\n");
     writeScriptGame(dir, "printf '" + c.word + (c.word.empty() ? "" : "\\n") + "' > " + c.place);
 
     RunResult r = tornix(dir.path(), {"-f"}, {.input = "x"});
 
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(c.entriesDone, 3, c.copies));
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(c.entriesDone, 3, {{c.copies, "40"}}));
     EXPECT_EQ(exists(dir / "torneo.dat"), c.saved);
     EXPECT_EQ(r.out.find(savedMessage) != std::string::npos, c.saved);
     EXPECT_EQ(occurrences(r.out, " Migliori valori dopo"), c.refreshes) << r.out;
     // The refresh the file brings after the first run, at 4 copies.
-    EXPECT_GE(occurrences(r.out, report(1, 3, 4)), 1u);
+    EXPECT_GE(occurrences(r.out, report(1, 3, {{4, "40"}})), 1u);
     // StartDir's file is read, never deleted; the WorkDir's went with it.
     EXPECT_EQ(exists(dir / "cmnd"), c.place == "../cmnd");
     EXPECT_FALSE(exists(dir / "torneo"));
@@ -247,17 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Control, SaveRequestOutlastsAQuitKeyAtTheSameLook) {
     TempDir dir;
-    layOutTournament(dir, 3, 2);
+    layOutTournament(dir, 3, 2, "40\n");
     writeScriptGame(dir, "printf 'save\\n' > cmnd");
     RunResult r = tornix(dir.path(), {"-f"}, {.input = "xQ"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(exists(dir / "torneo.dat"));
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, 7));  // the entry's second run was played
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, {{7, "40"}}));  // the entry's second run was played
 }
 
 TEST(Control, QuitSentByASecondTornixStopsTheRunningTournament) {
     TempDir dir;
-    layOutTournament(dir, 3, 2);
+    layOutTournament(dir, 3, 2, "40\n");
     writeScriptGame(dir, "touch ../running\nwhile [ ! -e ../release ]; do sleep 0.02; done");
     Background running(dir.path(), TORNIX_BIN, {"-q", "-f"});
     ASSERT_TRUE(waitUntil([&] { return exists(dir / "running"); }));
@@ -270,7 +231,7 @@ TEST(Control, QuitSentByASecondTornixStopsTheRunningTournament) {
     RunResult r = running.wait();
     EXPECT_EQ(r.exitCode, 0) << r.out;
     // Under -q the look comes after the entry's second run.
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, 7));
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 3, {{7, "40"}}));
     EXPECT_FALSE(exists(dir / "torneo"));
 }
 
@@ -278,7 +239,7 @@ TEST(Control, QuitSentByASecondTornixStopsTheRunningTournament) {
 // cannot be completed leaves no save file to resume.
 TEST(Control, SaveThatCannotBeCompletedStopsWithoutASaveFile) {
     TempDir dir;
-    layOutTournament(dir, 3, 2);
+    layOutTournament(dir, 3, 2, "40\n");
     fs::create_directory(dir / "torneo.mes");
 
     RunResult r = tornix(dir.path(), {"-f"}, alwaysWins("xS"));
@@ -308,7 +269,7 @@ const std::string logHeader = "Torneo gestito da Tornix v1.0 - metodo Sarvel di 
 
 TEST(Control, CounterPromptAnsweredYesKeepsTheLogForTheCounter) {
     TempDir dir;
-    layOutTournament(dir, 3, 1, "D=risult.txt\n");
+    layOutTournament(dir, 3, 1, "40\n", "D=risult.txt\n");
     writeCounter(dir);
     const std::string game = readFile(fixture("f2f-both-win.txt"));
 
@@ -327,7 +288,7 @@ TEST(Control, CounterPromptAnsweredYesKeepsTheLogForTheCounter) {
         expected += "torneo /a\n" + std::to_string(logSize) + "\n" + firstLines[call] + "\n";
     }
     EXPECT_EQ(readFile(dir / "conta.txt"), expected);
-    EXPECT_EQ(readFile(dir / "risult.txt"), reportFile(3, 3, 10));
+    EXPECT_EQ(readFile(dir / "risult.txt"), reportFile(3, 3, {{10, "40"}}));
 }
 
 // A C= line brings its line end along, which never reaches the command; the
@@ -336,7 +297,7 @@ TEST(Control, CounterFromTheCommandFileRunsWithTheLog) {
     for (bool switchToo : {false, true}) {
         SCOPED_TRACE(switchToo ? "with -c" : "without -c");
         TempDir dir;
-        layOutTournament(dir, 3, 1, "T\r\nC=conta torneo /a\r\nC=conta altro\r\n");
+        layOutTournament(dir, 3, 1, "40\n", "T\r\nC=conta torneo /a\r\nC=conta altro\r\n");
         writeCounter(dir);
         std::vector<std::string> args = {"-q", "-f"};
         if (switchToo) args.push_back("-c=conta switch");
@@ -356,7 +317,7 @@ TEST(Control, CounterFromTheCommandFileRunsWithTheLog) {
 
 TEST(Control, CounterPromptAnsweredNoStopsAndRemovesTheWorkDir) {
     TempDir dir;
-    layOutTournament(dir, 3, 1);
+    layOutTournament(dir, 3, 1, "40\n");
     writeCounter(dir);
     auto before = snapshot(dir.path());
 
@@ -371,14 +332,14 @@ TEST(Control, CounterPromptAnsweredNoStopsAndRemovesTheWorkDir) {
 
 TEST(Control, CounterWithoutLogIsDroppedSilentlyUnderQuiet) {
     TempDir dir;
-    layOutTournament(dir, 3, 1);
+    layOutTournament(dir, 3, 1, "40\n");
     writeCounter(dir);
     RunResult r = tornix(dir.path(), {"-q", "-f", "-c=conta"}, alwaysWins());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(exists(dir / "conta.txt"));
     EXPECT_FALSE(exists(dir / "torneo.log"));
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(3, 3, 10));
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(3, 3, {{10, "40"}}));
 }
 
 }  // namespace

@@ -11,28 +11,14 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/e2e/" + name; }
-
 const std::string logHeaderStart = "Torneo gestito da Tornix v1.0 - metodo Sarvel di Dravenko\nNumero incontri=";
-
-std::string repeated(const std::string& word, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += word;
-    return out;
-}
-
-// The tools, the robot under test t.pr and the opponents a.r to d.r.
-void layOutRobots(const TempDir& dir) {
-    layOutTools(dir.path(), true);
-    writeFile(dir / "t.pr", "/* strength: mem */\n");
-    for (const char* name : {"a.r", "b.r", "c.r", "d.r"}) writeFile(dir / name, "/* strength: 10 */\n");
-}
 
 // ---- Starts refused before anything is created ----
 
@@ -52,7 +38,7 @@ class RefusedStarts : public testing::TestWithParam<RefusedStart> {};
 TEST_P(RefusedStarts, LeaveEverythingAsItWas) {
     const RefusedStart& c = GetParam();
     TempDir dir;
-    layOutRobots(dir);
+    layOutRobots(dir, 4);
     writeFile(dir / "torneo.rob", c.rob);
     if (c.mem != "missing") writeFile(dir / "torneo.mem", c.mem);
     auto before = snapshot(dir.path());
@@ -119,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Errors, LongestTextsAreAccepted) {
     TempDir dir;
-    layOutRobots(dir);
+    layOutRobots(dir, 4);
     const std::string robot = repeated("r", 47) + ".r";  // 49 characters
     const std::string reportName = repeated("s", 45) + ".txt";
     writeFile(dir / robot, "/* strength: 10 */\n");
@@ -152,7 +138,7 @@ class RunStops : public testing::TestWithParam<RunStop> {};
 TEST_P(RunStops, RemoveTheWorkDirAndLeaveTheUsersFiles) {
     const RunStop& c = GetParam();
     TempDir dir;
-    layOutRobots(dir);
+    layOutRobots(dir, 4);
     writeFile(dir / "torneo.rob", "5\n1\nt.pr\na.r\nb.r\nc.r\nd.r\n");
     writeFile(dir / "torneo.mem", "40\n");
     if (c.prepare) c.prepare(dir);
@@ -176,7 +162,7 @@ TEST_P(RunStops, RemoveTheWorkDirAndLeaveTheUsersFiles) {
     EXPECT_EQ(after, before);
 }
 
-std::map<std::string, std::string> reportOf(const std::string& name) { return {{"CROBOTS_REPORT", fixture(name)}}; }
+std::map<std::string, std::string> reportOf(const std::string& name) { return gameReport(fixture(name)); }
 
 const std::string oneWinRun = readFile(fixture("f2f-both-win.txt"));
 const std::string failedCompileSample = std::string(SAMPLES_DIR) + "/game-report-4-robots-one-failed-compile.txt";
@@ -221,10 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunStop{"NoOutputFile",
                 {"-q", "-f"},
                 {},
-                [](const TempDir& dir) {
-                    writeFile(dir / "crobots.exe", "#!/bin/sh\nrm -f L\n");
-                    fs::permissions(dir / "crobots.exe", fs::perms::owner_all);
-                },
+                [](const TempDir& dir) { writeScript(dir / "crobots.exe", "rm -f L\n"); },
                 "Errore nel caricamento di L\n",
                 true},
         RunStop{"LogNotWritable",
@@ -235,10 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunStop{"PreprocessorFailsBeforeARun",
                 {"-q", "-f"},
                 reportOf("f2f-both-win.txt"),
-                [](const TempDir& dir) {
-                    writeFile(dir / "ppc.exe", "#!/bin/sh\nexit 2\n");
-                    fs::permissions(dir / "ppc.exe", fs::perms::owner_all);
-                },
+                [](const TempDir& dir) { writeScript(dir / "ppc.exe", "exit 2\n"); },
                 "Errore nell'uso del preprocessore\n"},
         // Without D= the first report written is the final one, into the report file.
         RunStop{"TooManyValuesInTheReportFile",
@@ -292,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Errors, NinetyNineMatchesFitTheGameLine) {
     TempDir dir;
-    layOutRobots(dir);
+    layOutRobots(dir, 4);
     writeFile(dir / "torneo.rob", "5\n99\nt.pr\na.r\nb.r\nc.r\nd.r\n");
     writeFile(dir / "torneo.mem", "40\n");
     RunResult r = tornix(dir.path(), {"-q", "-a=1", "-t"}, {.env = reportOf("4vs4-all-win.txt")});
@@ -335,7 +315,7 @@ TEST(Errors, GameLineOverTheInterpretersLimitIsReportedWithItsLength) {
 // staged robots for the user to look at, without the tools.
 TEST(Errors, LogThatCannotBeCreatedStopsBeforeTheFirstRun) {
     TempDir dir;
-    layOutRobots(dir);
+    layOutRobots(dir, 4);
     writeFile(dir / "torneo.rob", "2\n1\nt.pr\na.r\n");
     writeFile(dir / "torneo.mem", "40\n");
     fs::create_directory(dir / "torneo.log");

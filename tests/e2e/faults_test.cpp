@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 extern char** environ;
 
@@ -32,23 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string gameFailed = "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n";
-
-// The patchable game, so the screen shows no progress line; the robot under
-// test and three opponents, one match per pairing.
-void layOutTournament(const TempDir& dir) {
-    layOutTools(dir.path(), true);
-    writeFile(dir / "tuned.pr", "/* strength: 100 - (mem - 37) * (mem - 37) */\n");
-    writeFile(dir / "rook.r", "/* strength: 50 */\n");
-    writeFile(dir / "sniper.r", "/* strength: 60 */\n");
-    writeFile(dir / "counter.r", "/* strength: 70 */\n");
-    writeFile(dir / "torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n");
-    writeFile(dir / "torneo.mem", "35 36 37 38 39\n");
-}
-
-void writeScript(const std::string& path, const std::string& body) {
-    writeFile(path, "#!/bin/sh\n" + body);
-    fs::permissions(path, fs::perms::owner_all);
-}
 
 // Every file the user had is still there, byte for byte.
 void expectKept(const std::map<std::string, std::string>& before, const TempDir& dir) {
@@ -77,7 +61,7 @@ class ProgramFaults : public ::testing::TestWithParam<ProgramFault> {};
 TEST_P(ProgramFaults, StopTheTournamentAndTakeTheWorkDirAway) {
     const ProgramFault& f = GetParam();
     TempDir dir;
-    layOutTournament(dir);
+    layOutStandardTournament(dir);
     if (!f.game.empty()) {
         // A script of its own length: the game goes unpatched and shows the
         // progress line of its first run.
@@ -124,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Faults, LogKeepsWhatWasPlayedWhenTheGameDies) {
     TempDir dir;
-    layOutTournament(dir);
+    layOutStandardTournament(dir);
     // The first run succeeds, the second dies.
     writeScript(dir / "crobots.exe", "if [ -e ../second ]; then kill -KILL $$; fi\n: > ../second\n"
                                      "exec '" + std::string(CROBOTS_BIN) + "' \"$@\"\n");
@@ -157,7 +141,7 @@ class DiskFull : public ::testing::TestWithParam<FullDisk> {};
 TEST_P(DiskFull, StopsWithItsMessageAndTakesTheWorkDirAway) {
     const FullDisk& f = GetParam();
     TempDir dir;
-    layOutTournament(dir);
+    layOutStandardTournament(dir);
     if (!f.commands.empty()) writeFile(dir / "torneo.rob", f.commands);
     if (!f.fullFile.empty()) fs::create_symlink("/dev/full", dir / f.fullFile);
     auto before = snapshot(dir.path());
@@ -216,14 +200,9 @@ void layOutLongTournament(const TempDir& dir) {
 }
 
 std::string finalReportOfTheLongTournament() {
-    char line[64];
-    std::snprintf(line, sizeof line, " Migliori valori dopo %d incontri su %d (100 %%):\r\n", opponents, opponents);
-    std::string text = std::string(line) + " Ripetizioni   -   Valore\r\n";
-    for (int v = 0; v < distinct; ++v) {
-        std::snprintf(line, sizeof line, "%6d         - %20d\r\n", copies, 10 + v);
-        text += line;
-    }
-    return text;
+    Rows rows;
+    for (int v = 0; v < distinct; ++v) rows.push_back({copies, std::to_string(10 + v)});
+    return reportFile(opponents, opponents, rows);
 }
 
 const std::vector<std::string> unchangingPool = {"-q", "-f", "-w=0", "-p=0", "-l=0"};
@@ -379,7 +358,7 @@ class Interrupted : public ::testing::TestWithParam<Interruption> {};
 TEST_P(Interrupted, LeavesTheTerminalInItsNormalMode) {
     const Interruption& c = GetParam();
     TempDir dir;
-    layOutTournament(dir);
+    layOutStandardTournament(dir);
     if (c.moment == Moment::resumeQuestion)
         writeFile(dir / "torneo.dat", "9\r\n1\r\n4\r\n1\r\ntuned.pr\r\nrook.r\r\nsniper.r\r\ncounter.r\r\n0\r\n1\r\n");
     // Many slow matches, so the loop is still running when the signal comes.

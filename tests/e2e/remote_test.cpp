@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 using namespace e2e;
 
@@ -16,23 +17,11 @@ namespace {
 constexpr auto npos = std::string::npos;
 
 const std::string bannerStart = "\n\n\n\n\nCROBOTS Tornix v1.0 - metodo Sarvel\n";
-const std::string testedRobot = "/* strength: 100 - (mem - 37) * (mem - 37) */\nmain() { }\n";
-const std::string weakRobot = "/* strength: 1 */\nmain() { }\n";
 
 // "prova": a 4vs4 tournament of eight robots, 35 entries of one match. With
 // the game slowed down it runs for seconds, while a command takes effect
 // after at most one entry.
-void layOutLongTournament(const TempDir& dir, const std::string& options = "") {
-    layOutTools(dir.path());
-    writeFile(dir / "prova.pr", testedRobot);
-    std::string rob = "8\n1\nprova.pr\n";
-    for (char name = 'a'; name < 'h'; ++name) {
-        writeFile(dir / (std::string(1, name) + ".r"), weakRobot);
-        rob += std::string(1, name) + ".r\n";
-    }
-    writeFile(dir / "prova.rob", rob + options);
-    writeFile(dir / "prova.mem", "37\n");
-}
+void layOutLongTournament(const TempDir& dir) { layOutProvaTournament(dir, 7, 1); }
 
 const RunOptions slowGame = {.env = {{"CROBOTS_MATCH_MS", "100"}}};
 constexpr long scheduleLength = 35;
@@ -43,12 +32,6 @@ long reportedDone(const std::string& report) {
     const std::string head = " Migliori valori dopo ";
     if (report.rfind(head, 0) != 0 || report.find("):\r\n") == npos) return -1;
     return std::stol(report.substr(head.size()));
-}
-
-std::vector<std::string> dosRows(const std::string& text) {
-    std::vector<std::string> rows;
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != npos; at = end + 2) rows.push_back(text.substr(at, end - at));
-    return rows;
 }
 
 // The entries done that a save records (row 12 of a 4vs4 save of eight robots).

@@ -4,57 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 using namespace e2e;
 
 namespace {
 
 constexpr auto npos = std::string::npos;
-
-// The robot under test is best with mem = 37; the opponents barely fight, so
-// it wins nearly every match.
-const std::string testedRobot = "/* strength: 100 - (mem - 37) * (mem - 37) */\nmain() { }\n";
-const std::string weakRobot = "/* strength: 1 */\nmain() { }\n";
-const std::string opponentNames[] = {"a.r", "b.r", "c.r", "d.r", "e.r", "f.r", "g.r"};
-
-// StartDir of the tournament "prova": the tools, prova.pr, `opponents`
-// opponents a.r, b.r, ..., the value file and the command file with
-// `matches` matches per pairing and the option lines `options`.
-void layOutTournament(const TempDir& dir, int opponents, int matches, const std::string& options = "",
-                      const std::string& values = "37\n") {
-    layOutTools(dir.path());
-    writeFile(dir / "prova.pr", testedRobot);
-    std::string rob = std::to_string(opponents + 1) + "\n" + std::to_string(matches) + "\nprova.pr\n";
-    for (int i = 0; i < opponents; ++i) {
-        writeFile(dir / opponentNames[i], weakRobot);
-        rob += opponentNames[i] + "\n";
-    }
-    writeFile(dir / "prova.rob", rob + options);
-    writeFile(dir / "prova.mem", values);
-}
-
-// A text file as the program writes it: every row ends in CR LF.
-std::string dosLines(std::initializer_list<std::string> rows) {
-    std::string text;
-    for (const std::string& row : rows) text += row + "\r\n";
-    return text;
-}
-
-std::string reportHead(long done, long total) {
-    return " Migliori valori dopo " + std::to_string(done) + " incontri su " + std::to_string(total) + " (" +
-           std::to_string(done * 100 / total) + " %):\r\n Ripetizioni   -   Valore\r\n";
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -73,7 +33,7 @@ void copyFixture(const std::string& name, const std::string& to) { writeFile(to,
 
 TEST(Resume, SavedByKeyThenResumedUnderQuietPlaysTheRest) {
     TempDir dir;
-    layOutTournament(dir, 3, 2, "O\nT\n");
+    layOutProvaTournament(dir, 3, 2, "O\nT\n");
     // The first key leaves the second screen; S at the first look asks for a
     // save, taken once entry 0 has had both its runs.
     RunResult first = tornix(dir.path(), {"-f", "prova"}, {.input = "xS"});
@@ -107,7 +67,7 @@ TEST(Resume, SavedByKeyThenResumedUnderQuietPlaysTheRest) {
 
 TEST(Resume, SwitchesOfTheResumingStartChangeNoSavedSetting) {
     TempDir dir;
-    layOutTournament(dir, 4, 3, "O\n");
+    layOutProvaTournament(dir, 4, 3, "O\n");
     // Under -q the look comes after the entry's last run.
     ASSERT_EQ(tornix(dir.path(), {"-q", "prova"}, {.input = "S"}).exitCode, 0);
     ASSERT_EQ(readFile(dir / "prova.dat"), dosLines({"9", "0", "5", "3", "prova.pr", "a.r", "b.r", "c.r", "d.r", "3", "0", "1", "2",
@@ -139,7 +99,7 @@ class ResumeCounter : public ::testing::TestWithParam<CounterCase> {};
 TEST_P(ResumeCounter, SavedCountingProgramRunsUnlessReplaced) {
     const CounterCase& c = GetParam();
     TempDir dir;
-    layOutTournament(dir, 4, 1, "O\nT\n");
+    layOutProvaTournament(dir, 4, 1, "O\nT\n");
     // The stand-in preprocessor serves as counting program: it leaves a mark.
     writeFile(dir / "oldmark.pr", "old\n");
     writeFile(dir / "newmark.pr", "new\n");
@@ -181,7 +141,7 @@ class ResumeQuestion : public ::testing::TestWithParam<QuestionCase> {};
 TEST_P(ResumeQuestion, OnlyNStartsANewTournament) {
     const QuestionCase& c = GetParam();
     TempDir dir;
-    layOutTournament(dir, 3, 1);
+    layOutProvaTournament(dir, 3, 1);
     copyFixture("face2face.dat", dir / "prova.dat");
     // The saved pool holds another value than the value file.
     writeFile(dir / "prova.mes", "42\r\n42\r\n");
@@ -213,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ResumeQuestion,
 
 TEST(Resume, SaveAfterTheLastEntryResumesToTheFinalReportWithoutARun) {
     TempDir dir;
-    layOutTournament(dir, 1, 1);
+    layOutProvaTournament(dir, 1, 1);
     ASSERT_EQ(tornix(dir.path(), {"-f", "prova"}, {.input = "xS"}).exitCode, 0);
     ASSERT_EQ(readFile(dir / "prova.dat"), dosLines({"9", "1", "2", "1", "prova.pr", "a.r", "0", "1", "M=1"}));
     // A game that fails would stop any run with exit code 255.
@@ -227,7 +187,7 @@ TEST(Resume, SaveAfterTheLastEntryResumesToTheFinalReportWithoutARun) {
 
 TEST(Resume, QuitAfterAResumeLeavesNoSave) {
     TempDir dir;
-    layOutTournament(dir, 3, 1);
+    layOutProvaTournament(dir, 3, 1);
     copyFixture("face2face.dat", dir / "prova.dat");
     writeFile(dir / "prova.mes", "37\r\n");
     RunResult r = tornix(dir.path(), {"-q", "prova"}, {.input = "Q"});
@@ -249,7 +209,7 @@ class DamagedSave : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedSave, IsRefusedWithNothingCreatedOrDeleted) {
     TempDir dir;
-    layOutTournament(dir, 3, 1);
+    layOutProvaTournament(dir, 3, 1);
     copyFixture(GetParam().fixture, dir / "prova.dat");
     writeFile(dir / "prova.mes", "37\r\n");
     auto filesBefore = snapshot(dir.path());
@@ -279,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Resume, MissingLogStopsTheResumeAndKeepsTheSave) {
     TempDir dir;
-    layOutTournament(dir, 3, 1);
+    layOutProvaTournament(dir, 3, 1);
     copyFixture("with-log.dat", dir / "prova.dat");
     writeFile(dir / "prova.mes", "37\r\n");
     std::string save = readFile(dir / "prova.dat");
@@ -296,7 +256,7 @@ TEST(Resume, MissingLogStopsTheResumeAndKeepsTheSave) {
 
 TEST(Resume, RefusedLogPromptStopsTheResumeAndKeepsTheSave) {
     TempDir dir;
-    layOutTournament(dir, 3, 1);
+    layOutProvaTournament(dir, 3, 1);
     copyFixture("face2face.dat", dir / "prova.dat");
     writeFile(dir / "prova.mes", "37\r\n");
     writeFile(dir / "mark.pr", "x\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::size_t patchableLength = 60224;
 constexpr int patchRecords = 1056;
-
-std::string fixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/e2e/" + name; }
 
 std::string lines(const std::vector<std::string>& words) {
     std::string text;
@@ -36,11 +35,6 @@ void layOutTournament(const TempDir& dir, const std::vector<std::string>& robots
     writeFile(dir / "b.r", "/* strength: 20 */\n");
     writeFile(dir / "torneo.mem", "40\n");
     writeFile(dir / "torneo.rob", std::to_string(robots.size()) + "\n1\n" + lines(robots));
-}
-
-void makeRunnable(const std::string& path) {
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
 }
 
 // Our own game: a shell script that runs `body` in the WorkDir and prints the

@@ -3,13 +3,12 @@
 // follows fixed game reports.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 using namespace e2e;
 
@@ -17,59 +16,7 @@ namespace {
 
 const std::string logTitle = "Torneo gestito da Tornix v1.0 - metodo Sarvel di Dravenko\n";
 
-std::string fixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/e2e/" + name; }
-
-// The robot under test t.pr, `opponents` opponents a.r, b.r, ..., the tools
-// and a command file of `matches` matches per pairing followed by `options`.
-void layOutTournament(const TempDir& dir, int opponents, int matches, const std::string& values,
-                      const std::string& options = "") {
-    layOutTools(dir.path(), true);
-    writeFile(dir / "t.pr", "/* strength: mem */\n");
-    std::string rob = std::to_string(opponents + 1) + "\n" + std::to_string(matches) + "\nt.pr\n";
-    for (int i = 0; i < opponents; ++i) {
-        std::string name = std::string(1, static_cast<char>('a' + i)) + ".r";
-        writeFile(dir / name, "/* strength: 10 */\n");
-        rob += name + "\n";
-    }
-    writeFile(dir / "torneo.rob", rob + options);
-    writeFile(dir / "torneo.mem", values);
-}
-
-using Rows = std::vector<std::pair<long, std::string>>;
-
-// A report as the program prints it, with LF line ends.
-std::string report(long done, long total, const Rows& rows) {
-    char line[128];
-    long percent = total == 0 ? 100 : done * 100 / total;
-    std::snprintf(line, sizeof line, " Migliori valori dopo %ld incontri su %ld (%ld %%):\n", done, total, percent);
-    std::string text = line;
-    text += " Ripetizioni   -   Valore\n";
-    for (const auto& [copies, value] : rows) {
-        std::snprintf(line, sizeof line, "%6ld         - %20s\n", copies, value.c_str());
-        text += line;
-    }
-    return text;
-}
-
-std::string dosLines(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-// The report file: the same report with CR LF line ends.
-std::string reportFile(long done, long total, const Rows& rows) { return dosLines(report(done, total, rows)); }
-
 std::string logHeader(long matches) { return logTitle + "Numero incontri=" + std::to_string(matches); }
-
-std::string times(const std::string& text, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += text;
-    return out;
-}
 
 // The user's files before and after, the files the tournament is expected
 // to add left out.
@@ -99,7 +46,7 @@ TEST(Tournament, FaceToFaceRunsToTheEndLeavingItsReportAndLog) {
     EXPECT_FALSE(exists(dir / "torneo"));
     // 3 entries of 2 runs, each a win adding 3 copies to the single value.
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(3, 3, {{19, "40"}}));
-    EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(6) + times(game, 6));
+    EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(6) + repeated(game, 6));
 }
 
 TEST(Tournament, FourVsFourRunsToTheEndWithTheLogOptionOfTheCommandFile) {
@@ -114,7 +61,7 @@ TEST(Tournament, FourVsFourRunsToTheEndWithTheLogOptionOfTheCommandFile) {
     expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log"});
     EXPECT_FALSE(exists(dir / "torneo"));
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{13, "7"}}));
-    EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(4) + times(game, 4));
+    EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(4) + repeated(game, 4));
 
     EXPECT_EQ(r.out.rfind("\n\n\n\n\nCROBOTS Tornix v1.0 - metodo Sarvel\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\n\n Premi un tasto\n"), std::string::npos);
@@ -166,7 +113,7 @@ TEST_P(PoolFollowsTheRobotUnderTest, InEverySeat) {
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 1, {{c.copies, "40"}}));
 }
 
-std::string copiesOf40(int n) { return times("40 ", n) + "\n"; }
+std::string copiesOf40(int n) { return repeated("40 ", n) + "\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Tournament, PoolFollowsTheRobotUnderTest,
@@ -290,7 +237,7 @@ TEST(Tournament, MatchSwitchReplacesTheCommandFileCount) {
     layOutTournament(dir, 1, 0, "40\n");  // 0 alone is refused; the switch replaces it first
     RunResult r = tornix(dir.path(), {"-q", "-f", "-t", "-m=4"}, {.env = {{"CROBOTS_REPORT", fixture("f2f-both-win.txt")}}});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(4) + times(readFile(fixture("f2f-both-win.txt")), 4));
+    EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(4) + repeated(readFile(fixture("f2f-both-win.txt")), 4));
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 1, {{13, "40"}}));
 }
 
@@ -308,7 +255,7 @@ TEST(Tournament, TwoPhasesShareThePoolAndTheLog) {
     expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log"});
     EXPECT_FALSE(exists(dir / "torneo"));
     EXPECT_EQ(readFile(dir / "torneo.log"),
-              logHeader(8) + times(game, 8) + "\n\n----------\n\n\n" + logHeader(4) + times(game, 4));
+              logHeader(8) + repeated(game, 8) + "\n\n----------\n\n\n" + logHeader(4) + repeated(game, 4));
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{1 + 3 * 12, "40"}}));
 }
 

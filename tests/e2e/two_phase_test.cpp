@@ -8,52 +8,13 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 
 using namespace e2e;
 
 namespace {
 
 constexpr auto npos = std::string::npos;
-
-const std::string testedRobot = "/* strength: 100 - (mem - 37) * (mem - 37) */\nmain() { }\n";
-const std::string weakRobot = "/* strength: 1 */\nmain() { }\n";
-
-// "prova": the robot under test and `opponents` weak opponents a.r, b.r, ...
-void layOutTournament(const TempDir& dir, int opponents, int matches, const std::string& options = "") {
-    layOutTools(dir.path());
-    writeFile(dir / "prova.pr", testedRobot);
-    std::string rob = std::to_string(opponents + 1) + "\n" + std::to_string(matches) + "\nprova.pr\n";
-    for (int i = 0; i < opponents; ++i) {
-        std::string name = std::string(1, static_cast<char>('a' + i)) + ".r";
-        writeFile(dir / name, weakRobot);
-        rob += name + "\n";
-    }
-    writeFile(dir / "prova.rob", rob + options);
-    writeFile(dir / "prova.mem", "37\n");
-}
-
-std::string dosLines(const std::vector<std::string>& rows) {
-    std::string text;
-    for (const std::string& row : rows) text += row + "\r\n";
-    return text;
-}
-
-std::vector<std::string> dosRows(const std::string& text) {
-    std::vector<std::string> rows;
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != npos; at = end + 2) rows.push_back(text.substr(at, end - at));
-    return rows;
-}
-
-std::string reportHead(long done, long total) {
-    return " Migliori valori dopo " + std::to_string(done) + " incontri su " + std::to_string(total) + " (" +
-           std::to_string(done * 100 / total) + " %):\r\n Ripetizioni   -   Valore\r\n";
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
 
 // Runs the robot under test won: in each game report (one per run, which may
 // hold several matches) its last cumulative score counts.
@@ -77,7 +38,7 @@ const std::string separator = "\n\n----------\n\n\n";
 
 TEST(TwoPhase, SecondPhaseGoesOnWithThePoolAndLogsBehindASeparator) {
     TempDir dir;
-    layOutTournament(dir, 4, 2);
+    layOutProvaTournament(dir, 4, 2);
     // Only wins change the pool, by one copy each: the single value ends
     // with one copy more than the robot under test won runs.
     RunResult r = tornix(dir.path(), {"-q", "-a=1", "-t", "-w=1", "-p=0", "-l=0", "prova"});
@@ -100,7 +61,7 @@ TEST(TwoPhase, SecondPhaseGoesOnWithThePoolAndLogsBehindASeparator) {
 
 TEST(TwoPhase, QuitInTheFaceToFacePhaseStartsNoSecondPhase) {
     TempDir dir;
-    layOutTournament(dir, 4, 1);
+    layOutProvaTournament(dir, 4, 1);
     RunResult r = tornix(dir.path(), {"-a", "-t", "prova"}, {.input = "xQ"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::string log = readFile(dir / "prova.log");
@@ -113,7 +74,7 @@ TEST(TwoPhase, QuitInTheFaceToFacePhaseStartsNoSecondPhase) {
 
 TEST(TwoPhase, SaveInTheFaceToFacePhaseResumesIntoThe4vs4Phase) {
     TempDir dir;
-    layOutTournament(dir, 4, 2, "O\n");
+    layOutProvaTournament(dir, 4, 2, "O\n");
     // Three runs of entry 0 are played after the S, then the save is taken
     // and no second phase starts.
     RunResult first = tornix(dir.path(), {"-a=3", "-t", "prova"}, {.input = "xS"});
@@ -163,7 +124,7 @@ TEST_P(SaveInSecondPhase, RecordsThePhaseAndResumesToItsEnd) {
     const SecondPhaseSave& c = GetParam();
     TempDir dir;
     // Face2Face: 6 entries; 4vs4: 20 entries, long enough for a command.
-    layOutTournament(dir, 6, 1, "O\n");
+    layOutProvaTournament(dir, 6, 1, "O\n");
     std::vector<std::string> args = {"-q", "-a"};
     if (c.log) args.push_back("-t");
     args.push_back("prova");
@@ -207,13 +168,6 @@ TEST_P(SaveInSecondPhase, RecordsThePhaseAndResumesToItsEnd) {
 }
 
 const std::vector<std::string> sevenRobots = {"prova.pr", "a.r", "b.r", "c.r", "d.r", "e.r", "f.r"};
-
-std::vector<std::string> rowsOf(std::vector<std::string> start, const std::vector<std::string>& robots,
-                                std::vector<std::string> end) {
-    start.insert(start.end(), robots.begin(), robots.end());
-    start.insert(start.end(), end.begin(), end.end());
-    return start;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, SaveInSecondPhase,

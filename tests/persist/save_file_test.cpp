@@ -17,20 +17,17 @@
 #include "setup/workdir.h"
 #include "state/tournament_state.h"
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 #include "support/state_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::dosLines;
+using e2e::rowsOf;
 using unit::Outcome;
 using unit::runCaught;
-
-std::string dosLines(const std::vector<std::string>& rows) {
-    std::string text;
-    for (const std::string& row : rows) text += row + "\r\n";
-    return text;
-}
 
 void setRobots(const std::vector<std::string>& entries) {
     state.robotCount = static_cast<int16_t>(entries.size());
@@ -58,13 +55,6 @@ struct SaveCase {
 
 const std::vector<std::string> fourRobots = {"prova.pr", "a.r", "b.r", "c.r"};
 const std::vector<std::string> fiveRobots = {"prova.pr", "a.r", "b.r", "c.r", "d.r"};
-
-std::vector<std::string> rowsOf(std::vector<std::string> start, const std::vector<std::string>& robots,
-                                const std::vector<std::string>& end) {
-    start.insert(start.end(), robots.begin(), robots.end());
-    start.insert(start.end(), end.begin(), end.end());
-    return start;
-}
 
 const SaveCase saveCases[] = {
     {"Face2Face with no option row",
