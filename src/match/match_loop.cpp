@@ -66,10 +66,13 @@ int32_t prepareResumedTournament() {
 }
 
 // The game line's -m field has four digits in Face2Face and two in 4vs4.
+// Checked before the log set-up, so that a refused start leaves an earlier
+// log alone, on the count that the set-up's adjustment will leave.
 void checkMatchDigits() {
     int limit = state.faceToFace ? 9999 : 99;
-    if (state.matchesPerRun <= limit) return;
-    screenPrint("\nErrore: troppi incontri per partita: %d (max %d)\n", state.matchesPerRun, limit);
+    int16_t matches = state.repeatsPerEntry == 0 ? 1 : state.matchesPerRun;
+    if (matches <= limit) return;
+    screenPrint("\nErrore: troppi incontri per partita: %d (max %d)\n", matches, limit);
     fatalStop();
 }
 
@@ -197,8 +200,8 @@ bool runTournament(bool fresh) {
     seedRandom(static_cast<uint16_t>(calendarSeconds()));
     Loop loop;
     loop.entryCount = fresh ? prepareNewTournament() : prepareResumedTournament();
-    openMatchLog(loop.entryCount);
     checkMatchDigits();
+    openMatchLog(loop.entryCount);
     // Only now can nothing stop the resume; until here a failure keeps the save.
     if (!fresh) deleteSaveFiles();
     buildCommandHeads(loop);

@@ -149,6 +149,7 @@ void cleanUpWorkDir() {
     if (insideWorkDir) return;  // never delete from a directory we do not know
     deleteStagedTools();
     removeDirectory(state.tournamentName.view());
+    workDirCreated = false;  // a later phase's set-up must not touch it
 }
 
 void fatalStop() {
