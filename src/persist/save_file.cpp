@@ -154,6 +154,7 @@ void applySaveOption(const std::string& line) {
         std::string name = value;
         name = name.substr(0, name.find('\r'));
         name = name.substr(0, name.find('\n'));
+        if (name.empty()) return;  // as in the command file: no name, no change
         if (!state.reportFileName.set(name)) damagedSave();
         state.outputNameSet = 1;
     } else if (first == 'T') {
