@@ -316,6 +316,7 @@ TEST_F(SaveTailTest, RestoresEntriesCountersAndOptionRows) {
         {"M=0 means 100, an M without = is no interval", "0\n1\nM=0\nM7\n", "", {0, {}, 1, 100}},
         {"lower case rows; a T row may say more", "0\n1\nm=12\nTempo\nd=out.txt\n", "", {0, {}, 1, 12, 2, "", "out.txt", 1}},
         {"D and C rows without = are passed over", "0\n1\nDout.txt\nCpuntex\n", "", {0, {}, 1}},
+        {"a D= row without a name is passed over", "0\n1\nD=\n", "", {0, {}, 1}},
         {"the empty line after a counting program", "0\n1\nT\nC=puntex\n\n\n", "", {0, {}, 1, 100, 2, "puntex\n"}},
         {"a -c switch wins over the row", "0\n1\nT\nC=puntex\n", "mio", {0, {}, 1, 100, 2, "mio"}},
         // Longer than the line reader's pieces, read back whole.
