@@ -96,8 +96,16 @@ void showProgress(const Loop& loop) {
     clearToEndOfLine();
 }
 
+// Ctrl-C also ends the outside program that runs: its failure is the
+// interrupt's, not an error of its own.
+void stopIfInterrupted() {
+    if (int sig = pendingInterrupt()) interruptStop(sig);
+}
+
 void rebuildRobotUnderTest(const Loop& loop) {
-    if (runCommand(loop.ppcLine + drawValue()) != 0) {
+    int result = runCommand(loop.ppcLine + drawValue());
+    stopIfInterrupted();
+    if (result != 0) {
         clearScreen();
         screenPrint("Errore nell'uso del preprocessore\n");
         fatalStop();
@@ -108,7 +116,9 @@ void runGame(const Loop& loop) {
     std::string line = loop.crobotsLine;
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) line += state.robotArgs[seatOf(state.matchIndex, seat)].view();
     showProgress(loop);
-    if (runCommand(line) == 0) return;
+    int result = runCommand(line);
+    stopIfInterrupted();
+    if (result == 0) return;
     clearScreen();
     if (line.size() > maxCommandLine)
         screenPrint("\nErrore DOS: riga di comando troppo lunga: %d caratteri\nRidurre la lunghezza dei path dei robot (max CMDLINE = 123 caratteri)\n",
@@ -142,6 +152,7 @@ bool lookForCommandFile(Loop& loop, std::string& word) {
 
 // Gives true when the entry's runs must end at once (a quit).
 bool controlLook(Loop& loop) {
+    stopIfInterrupted();
     std::string word;
     if (lookForCommandFile(loop, word)) {
         if (word == "save") loop.stopRequest = StopRequest::save;
@@ -191,6 +202,8 @@ bool endTournament(Loop& loop) {
     }
     finalReport(loop.entryCount);
     cleanUpWorkDir();
+    deferInterrupts(false);
+    if (int sig = pendingInterrupt()) endProgramBySignal(sig);
     return loop.stopRequest == StopRequest::none;
 }
 
@@ -207,6 +220,7 @@ bool runTournament(bool fresh) {
     buildCommandHeads(loop);
     placeCursorForRun();
     enterWorkDir();
+    deferInterrupts(true);
     playSchedule(loop);
     return endTournament(loop);
 }

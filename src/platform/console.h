@@ -23,3 +23,12 @@ void discardKeys();
 // normal mode, and key reading goes on afterwards. Used by the command runner.
 void consoleBeforeChild();
 void consoleAfterChild();
+
+// While interrupts are deferred (the match loop, its WorkDir in use), SIGINT,
+// SIGTERM and SIGHUP are noted instead of ending the program at once, so that
+// it can remove its working directory first; a second one ends it at once.
+void deferInterrupts(bool on);
+// The signal noted while interrupts were deferred, or 0.
+int pendingInterrupt();
+// Ends the process by `sig` with its default action, the terminal restored.
+[[noreturn]] void dieBySignal(int sig);

@@ -39,10 +39,24 @@ void restoreTerminal() {
     }
 }
 
+volatile sig_atomic_t deferring = 0;     // interrupts are noted, not obeyed
+volatile sig_atomic_t pendingSignal = 0;  // the interrupt noted meanwhile
+
 void onFatalSignal(int sig) {
     restoreTerminal();
     std::signal(sig, SIG_DFL);
+    if (deferring && sig != SIGQUIT) {
+        pendingSignal = sig;
+        return;
+    }
     std::raise(sig);
+}
+
+void installSignalHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, onFatalSignal);
 }
 
 void enterKeyMode() {
@@ -51,7 +65,7 @@ void enterKeyMode() {
         if (tcgetattr(STDIN_FILENO, &normalMode) != 0) return;
         keyModeWanted = true;
         std::atexit(restoreTerminal);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, onFatalSignal);
+        installSignalHandlers();
     }
     struct termios raw = normalMode;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -148,4 +162,19 @@ void consoleBeforeChild() {
 
 void consoleAfterChild() {
     if (keyModeWanted) enterKeyMode();
+}
+
+void deferInterrupts(bool on) {
+    installSignalHandlers();
+    deferring = on ? 1 : 0;
+}
+
+int pendingInterrupt() { return pendingSignal; }
+
+void dieBySignal(int sig) {
+    std::fflush(nullptr);
+    restoreTerminal();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    _exit(128 + sig);
 }

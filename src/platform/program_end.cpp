@@ -2,3 +2,5 @@
 #include "platform/program_end.h"
 
 void endProgram(int code) { throw ProgramExit{code}; }
+
+void endProgramBySignal(int sig) { throw ProgramExit{128 + sig, sig}; }

@@ -152,13 +152,24 @@ void cleanUpWorkDir() {
     workDirCreated = false;  // a later phase's set-up must not touch it
 }
 
-void fatalStop() {
+namespace {
+void closeLogAndCleanUp() {
     if (state.logMode != 0 && state.logStream != nullptr) {
         state.logStream->close();
         state.logStream.reset();
     }
     cleanUpWorkDir();
+}
+}  // namespace
+
+void fatalStop() {
+    closeLogAndCleanUp();
     endProgram(255);
+}
+
+void interruptStop(int sig) {
+    closeLogAndCleanUp();
+    endProgramBySignal(sig);
 }
 
 void setupError(int kind) {

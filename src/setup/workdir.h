@@ -24,6 +24,9 @@ void deleteStagedTools();
 // Removes every staged file and the WorkDir; StartDir is current afterwards.
 void cleanUpWorkDir();
 
+// An interrupt in mid-run: closes the log, cleans up the WorkDir and ends
+// the program by the signal.
+[[noreturn]] void interruptStop(int sig);
 // Closes the log, cleans up the WorkDir and ends with exit code 255.
 [[noreturn]] void fatalStop();
 // Set-up failure kinds: the command file, the save file, a robot.

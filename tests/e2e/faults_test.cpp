@@ -343,6 +343,32 @@ void expectNormalMode(const OnTerminal& t) {
     EXPECT_EQ(now.c_lflag, t.initialMode().c_lflag);
 }
 
+// An interrupt in mid-run ends the program by that signal, but only once the
+// running game is over and the WorkDir is gone: the next start is not
+// refused as if a tournament were still running.
+TEST(InterruptedRun, RemovesTheWorkDirBeforeEndingBySignal) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        layOutStandardTournament(dir);
+        writeFile(dir / "torneo.rob", "4\n1000\ntuned.pr\nrook.r\nsniper.r\ncounter.r\nT\n");
+        auto before = snapshot(dir.path());
+        Background run(dir.path(), TORNIX_BIN, {"-q", "-f"}, {.env = {{"CROBOTS_MATCH_MS", "20"}}});
+        ASSERT_TRUE(waitUntil([&] { return exists(dir / "torneo/L"); })) << "the tournament never ran";
+        run.signal(sig);
+        RunResult r = run.wait();
+        EXPECT_EQ(r.exitCode, 128 + sig) << r.out;
+        EXPECT_FALSE(exists(dir / "torneo"));
+        EXPECT_FALSE(exists(dir / "torneo.dat"));
+        auto after = snapshot(dir.path());
+        after.erase("torneo.log");  // the log the tournament kept
+        EXPECT_EQ(after, before);
+        // Nothing stands in the way of the next start.
+        RunResult next = tornix(dir.path(), {"-q", "-f", "-m=1"}, {.env = {{"CROBOTS_MATCH_MS", "0"}}});
+        EXPECT_EQ(next.exitCode, 0) << next.out;
+    }
+}
+
 enum class Moment { firstKeyWait, resumeQuestion, matchLoop };
 
 struct Interruption {
@@ -394,6 +420,10 @@ TEST_P(Interrupted, LeavesTheTerminalInItsNormalMode) {
         EXPECT_EQ(WTERMSIG(*status), c.ctrlC ? SIGINT : SIGTERM);
     }
     expectNormalMode(t);
+    // In mid-run the program removes its WorkDir before it goes.
+    if (c.moment == Moment::matchLoop) {
+        EXPECT_FALSE(exists(dir / "torneo"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -186,6 +186,10 @@ bool Background::running() {
     return true;
 }
 
+void Background::signal(int sig) {
+    if (!done_) kill(pid_, sig);
+}
+
 RunResult Background::wait() {
     if (!done_) {
         result_.exitCode = waitFor(pid_);

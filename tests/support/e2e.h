@@ -52,6 +52,8 @@ public:
     // Waits for the program's end and gives its result.
     RunResult wait();
     bool running();
+    // Sends `sig` to the program alone (not to the programs it runs).
+    void signal(int sig);
 
 private:
     int pid_ = -1;
