@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "file_bytes.h"
+
 namespace {
 
 constexpr int maxRobots = 4;
@@ -219,19 +221,6 @@ std::optional<std::string_view> strengthComment(std::string_view source, bool& u
         return body.substr(i + 1);
     }
     return std::nullopt;
-}
-
-// Whole file as bytes; false when it cannot be opened or read (a directory
-// opens but does not read).
-bool readWhole(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
 }
 
 // Gives the robot, or nothing after printing why it does not compile.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "file_bytes.h"
+
 namespace {
 
 bool isIdentifierChar(char c) {
@@ -47,19 +49,6 @@ std::string substitute(std::string_view text, const std::map<std::string, std::s
         i = end;
     }
     return out;
-}
-
-// Whole file as bytes; false when it cannot be opened or read (a directory
-// opens but does not read).
-bool readWhole(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
 }
 
 int fail(const std::string& message) {

@@ -10,8 +10,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "setup/command_file.h"
 #include "setup/workdir.h"
-#include "shell/switches.h"
 #include "state/arith.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"
@@ -123,11 +123,6 @@ void readEntriesDone(File& save, int32_t remaining) {
     state.matchesBefore = done;
 }
 
-char upperFirst(const std::string& line) {
-    char c = line.empty() ? '\0' : line[0];
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool isBlankLine(const std::string& line) { return line.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 // A counting program read back keeps its line break, as from the command
@@ -142,18 +137,15 @@ void setSavedCounter(const char* value) {
 // After the counts only option rows may stand: any other line is a seat or
 // a counter the counts did not announce.
 void applySaveOption(const std::string& line) {
-    char first = upperFirst(line);
+    char first = optionLetter(line);
     std::size_t at = line.find('=');
     const char* value = at == std::string::npos ? nullptr : line.c_str() + at + 1;
     if (first == 'M') {
         if (value == nullptr) return;
-        state.reportInterval = low16(numberAfterEquals(line));
-        if (state.reportInterval == 0) state.reportInterval = 100;
+        state.reportInterval = intervalOf(line);
     } else if (first == 'D') {
         if (value == nullptr) return;
-        std::string name = value;
-        name = name.substr(0, name.find('\r'));
-        name = name.substr(0, name.find('\n'));
+        std::string name = reportNameOf(value);
         if (name.empty()) return;  // as in the command file: no name, no change
         if (!state.reportFileName.set(name)) damagedSave();
         state.outputNameSet = 1;

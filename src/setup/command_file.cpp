@@ -112,9 +112,7 @@ const char* afterEquals(const char* line) {
 void setReportName(const char* line) {
     const char* value = afterEquals(line);
     if (value == nullptr) return;
-    std::string name = value;
-    name = name.substr(0, name.find('\r'));
-    name = name.substr(0, name.find('\n'));
+    std::string name = reportNameOf(value);
     // "D=" alone names no file: the report keeps its name instead of
     // failing to be written at the end of the tournament.
     if (name.empty()) return;
@@ -130,18 +128,27 @@ void setCounterCommand(const char* line) {
     state.counterCommand.set(value);
 }
 
-char upperFirst(const char* line) {
-    char c = line[0];
+}  // namespace
+
+char optionLetter(std::string_view line) {
+    char c = line.empty() ? '\0' : line[0];
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-}  // namespace
+int16_t intervalOf(std::string_view line) {
+    int16_t interval = low16(numberAfterEquals(line));
+    return interval == 0 ? 100 : interval;
+}
+
+std::string reportNameOf(std::string_view value) {
+    value = value.substr(0, value.find('\r'));
+    return std::string(value.substr(0, value.find('\n')));
+}
 
 void applyOptionLine(const char* line) {
-    char first = upperFirst(line);
+    char first = optionLetter(line);
     if (first == 'M' && std::strchr(line, '=') != nullptr) {
-        state.reportInterval = low16(numberAfterEquals(line));
-        if (state.reportInterval == 0) state.reportInterval = 100;
+        state.reportInterval = intervalOf(line);
     } else if (first == 'D') {
         setReportName(line);
     } else if (first == 'T') {
