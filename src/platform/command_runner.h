@@ -12,7 +12,9 @@
 // directory separators. No shell ever sees the line.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Longest line the interpreter runs.
 constexpr int maxCommandLine = 123;
@@ -23,3 +25,15 @@ constexpr int maxCommandLine = 123;
 // program is not found or cannot be started or a redirection cannot be
 // opened, 128 + the signal number when a signal ends the program.
 int runCommand(std::string_view line);
+
+// What one run adds to the plain line, for that program alone.
+struct RunOptions {
+    std::string errorFile;                 // its standard error replaces this file; "" keeps ours
+    std::vector<std::string> environment;  // "NAME=value" entries added to ours, replacing a same NAME
+};
+
+// Runs `line` as above, its program's standard error replacing
+// `options.errorFile` (emptied at every call, whatever runs) and
+// `options.environment` added to its environment; gives 127 when the error
+// file cannot be opened.
+int runCommand(std::string_view line, const RunOptions& options);

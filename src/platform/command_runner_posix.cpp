@@ -77,9 +77,9 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    bool prepare(const CommandLine& command);
-    int spawn(pid_t& pid, const std::string& path, char* const argv[]) {
-        return posix_spawn(&pid, path.c_str(), &actions_, &attributes_, argv, environ);
+    bool prepare(const CommandLine& command, const std::string& errorFile);
+    int spawn(pid_t& pid, const std::string& path, char* const argv[], char* const envp[]) {
+        return posix_spawn(&pid, path.c_str(), &actions_, &attributes_, argv, envp);
     }
 
 private:
@@ -89,7 +89,7 @@ private:
 
 // The program starts as from the prompt: signals that this process ignores
 // or blocks are back at their defaults.
-bool SpawnSetup::prepare(const CommandLine& command) {
+bool SpawnSetup::prepare(const CommandLine& command, const std::string& errorFile) {
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);
@@ -104,9 +104,36 @@ bool SpawnSetup::prepare(const CommandLine& command) {
         return false;
     }
     const int replace = O_WRONLY | O_CREAT | O_TRUNC;
-    return command.output.empty() ||
-           posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, command.output.c_str(), replace, 0666) == 0;
+    if (!command.output.empty() &&
+        posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, command.output.c_str(), replace, 0666) != 0) {
+        return false;
+    }
+    return errorFile.empty() ||
+           posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, errorFile.c_str(), replace, 0666) == 0;
 }
+
+// Our environment with the run's own entries, each replacing one of the same name.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::vector<std::string>& extra) {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (!overridden(*entry, extra)) pointers_.push_back(*entry);
+        }
+        for (const std::string& entry : extra) pointers_.push_back(const_cast<char*>(entry.c_str()));
+        pointers_.push_back(nullptr);
+    }
+    char* const* data() const { return pointers_.data(); }
+
+private:
+    static bool overridden(std::string_view entry, const std::vector<std::string>& extra) {
+        const std::string_view name = entry.substr(0, entry.find('='));
+        for (const std::string& own : extra) {
+            if (std::string_view(own).substr(0, own.find('=')) == name) return true;
+        }
+        return false;
+    }
+    std::vector<char*> pointers_;
+};
 
 int waitFor(pid_t pid) {
     int status = 0;
@@ -120,19 +147,26 @@ int waitFor(pid_t pid) {
 
 // A redirection that cannot be opened, or an exec that fails, makes
 // posix_spawn itself fail: the child never runs any code of ours.
-int runProgram(const CommandLine& command) {
+// Gives the child's id, or -1 when it could not be started.
+pid_t startProgram(const CommandLine& command, const RunOptions& options) {
     const std::optional<std::string> path = findProgram(command.program);
-    if (!path) return programNotStarted;
+    if (!path) return -1;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(command.program.c_str()));
     for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     SpawnSetup setup;
-    if (!setup.prepare(command)) return programNotStarted;
+    if (!setup.prepare(command, options.errorFile)) return -1;
+    const ChildEnvironment environment(options.environment);
     std::fflush(nullptr);  // else buffered text would show after the child's
-    consoleBeforeChild();
     pid_t pid = 0;
-    const int result = setup.spawn(pid, *path, argv.data()) == 0 ? waitFor(pid) : programNotStarted;
+    return setup.spawn(pid, *path, argv.data(), environment.data()) == 0 ? pid : -1;
+}
+
+int runProgram(const CommandLine& command, const RunOptions& options) {
+    consoleBeforeChild();
+    const pid_t pid = startProgram(command, options);
+    const int result = pid > 0 ? waitFor(pid) : programNotStarted;
     consoleAfterChild();
     return result;
 }
@@ -218,8 +252,15 @@ int copyFile(const CommandLine& command) {
 
 }  // namespace
 
-int runCommand(std::string_view line) {
+int runCommand(std::string_view line) { return runCommand(line, RunOptions{}); }
+
+int runCommand(std::string_view line, const RunOptions& options) {
+    if (!options.errorFile.empty()) {
+        const int fd = openRetrying(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) return programNotStarted;
+        close(fd);
+    }
     const std::optional<CommandLine> command = parseCommandLine(line);
     if (!command) return lineNotRun;
-    return isBuiltinCopy(*command) ? copyFile(*command) : runProgram(*command);
+    return isBuiltinCopy(*command) ? copyFile(*command) : runProgram(*command, options);
 }

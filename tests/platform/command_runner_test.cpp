@@ -386,3 +386,52 @@ TEST_F(CommandRunnerTest, CopyIntoReadOnlyDirectoryFails) {
 }
 
 }  // namespace
+
+// --- Per-run options ---
+
+TEST_F(CommandRunnerTest, ErrorFileTakesStandardErrorAndIsReplacedEachRun) {
+    script("noisy", "echo \"out $1\"; echo \"err $1\" >&2");
+    const RunOptions options{"E", {}};
+    EXPECT_EQ(runCommand("noisy >out long-first-text", options), 0);
+    EXPECT_EQ(readFile("E"), "err long-first-text\n");
+    EXPECT_EQ(runCommand("noisy >out b", options), 0);
+    EXPECT_EQ(readFile("E"), "err b\n");
+    EXPECT_EQ(readFile("out"), "out b\n");
+}
+
+TEST_F(CommandRunnerTest, ErrorFileIsEmptiedWhateverRuns) {
+    script("mark", ": > ran");
+    const RunOptions options{"E", {}};
+    for (const char* line : {"mark >", "nothere", "mark <missing.txt", "copy >nul mark sub"}) {
+        SCOPED_TRACE(line);
+        writeFile("E", "an earlier run's complaint\n");
+        runCommand(line, options);
+        EXPECT_EQ(readFile("E"), "");
+    }
+    EXPECT_FALSE(fs::exists("ran"));
+}
+
+TEST_F(CommandRunnerTest, ErrorFileThatCannotBeOpenedRunsNothing) {
+    script("mark", ": > ran");
+    EXPECT_EQ(runCommand("mark", RunOptions{"nodir/E", {}}), 127);
+    EXPECT_FALSE(fs::exists("ran"));
+}
+
+TEST_F(CommandRunnerTest, ExtraEnvironmentReachesThatProgramOnly) {
+    script("probe", "printf '%s|%s|%s' \"$TORNIX_PROBE\" \"$TORNIX_OTHER\" \"${TORNIX_NEW-unset}\" > seen");
+    setenv("TORNIX_PROBE", "ours", 1);
+    setenv("TORNIX_OTHER", "kept", 1);
+    EXPECT_EQ(runCommand("probe", RunOptions{"", {"TORNIX_PROBE=theirs", "TORNIX_NEW=a=b"}}), 0);
+    EXPECT_EQ(readFile("seen"), "theirs|kept|a=b");
+    EXPECT_EQ(runCommand("probe"), 0);
+    EXPECT_EQ(readFile("seen"), "ours|kept|unset");
+    EXPECT_STREQ(std::getenv("TORNIX_PROBE"), "ours");
+    unsetenv("TORNIX_PROBE");
+    unsetenv("TORNIX_OTHER");
+}
+
+TEST_F(CommandRunnerTest, WithoutErrorFileStandardErrorStaysOurs) {
+    script("noisy", "[ /dev/fd/2 -ef \"/proc/$PPID/fd/2\" ] && : > same");
+    EXPECT_EQ(runCommand("noisy", RunOptions{"", {"TORNIX_PROBE=x"}}), 0);
+    EXPECT_TRUE(fs::exists("same"));
+}
