@@ -5,6 +5,9 @@
 
 // Calendar time in seconds.
 int64_t calendarSeconds();
+// A 64-bit seed from the clocks (calendar and monotonic, in nanoseconds), for
+// generators that must differ from one start to the next, even within a second.
+uint64_t clockSeed();
 
 // The generator: next = next * 1103515245 + 12345 (mod 2^32), and each
 // number is (next / 65536) % 32768, so a seed fixes the whole sequence.

@@ -1,0 +1,102 @@
+// The -s=bayes draw: its generator is the published xoshiro256** seeded by
+// splitmix64, its Beta samples have the right moments, and on a fixed seed
+// the draws fall in proportion to the chances worked out by hand.
+#include "tuning/bayes_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(BayesRandomTest, IsXoshiro256StarStarSeededBySplitmix64) {
+    BayesRandom random(0);
+    EXPECT_EQ(random.next(), 0x99ec5f36cb75f2b4ull);
+    EXPECT_EQ(random.next(), 0xbf6e1f784956452aull);
+    EXPECT_EQ(random.next(), 0x1a5f849d4933e6e0ull);
+}
+
+TEST(BayesRandomTest, BetaSamplesHaveTheirMeanAndVariance) {
+    BayesRandom random(7);
+    const int n = 200000;
+    double sum = 0, squares = 0;
+    for (int i = 0; i < n; ++i) {
+        double x = random.beta(3, 5);
+        ASSERT_GT(x, 0);
+        ASSERT_LT(x, 1);
+        sum += x;
+        squares += x * x;
+    }
+    double mean = sum / n;
+    EXPECT_NEAR(mean, 3.0 / 8, 0.002);
+    EXPECT_NEAR(squares / n - mean * mean, 15.0 / (64 * 9), 0.0005);
+}
+
+struct DrawCase {
+    const char* what;
+    std::vector<ValueOdds> odds;
+    std::vector<double> chances;  // worked out by hand
+};
+
+std::vector<double> shares(const std::vector<ValueOdds>& odds, int (*draw)(std::span<const ValueOdds>, BayesRandom&)) {
+    BayesRandom random(20261222);
+    const int n = 60000;
+    std::vector<double> counts(odds.size());
+    for (int i = 0; i < n; ++i) counts[draw(odds, random)] += 1;
+    for (double& c : counts) c /= n;
+    return counts;
+}
+
+void expectShares(const std::vector<DrawCase>& cases, int (*draw)(std::span<const ValueOdds>, BayesRandom&)) {
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> got = shares(c.odds, draw);
+        for (size_t v = 0; v < c.chances.size(); ++v) EXPECT_NEAR(got[v], c.chances[v], 0.01) << "valore " << v;
+    }
+}
+
+int plainThompson(std::span<const ValueOdds> odds, BayesRandom& random) { return thompsonDraw(odds, random); }
+int topTwo(std::span<const ValueOdds> odds, BayesRandom& random) { return topTwoTransportDraw(odds, random); }
+
+// Thompson: P(A is drawn) = P(A's sample is the largest).
+// Beta(2,1) against Beta(1,2): the integral of 2x (2x - x^2) over 0..1 is 5/6.
+// Beta(1,1) against Beta(3,1): the integral of x^3 is 1/4.
+// Beta(2,1) against two Beta(1,1): the integral of 2x * x * x is 1/2.
+TEST(BayesDrawTest, ThompsonDrawsInProportionToTheChanceOfBeingBest) {
+    expectShares({{"1 vittoria contro 1 sconfitta", {{1, 0}, {0, 1}}, {5.0 / 6, 1.0 / 6}},
+                  {"nulla contro 2 vittorie", {{0, 0}, {2, 0}}, {0.25, 0.75}},
+                  {"tre valori mai giocati", {{0, 0}, {0, 0}, {0, 0}}, {1.0 / 3, 1.0 / 3, 1.0 / 3}},
+                  {"uno solo ha vinto", {{0, 0}, {0, 0}, {1, 0}}, {0.25, 0.25, 0.5}},
+                  {"30 su 40 contro 10 su 40", {{30, 10}, {10, 30}}, {1, 0}}},
+                 plainThompson);
+}
+
+// Top-two: the leader of the sample with chance 1/2, else its challenger, the
+// value cheapest to swap with it. P(J) = P(J best)/2 + sum over leaders I whose
+// challenger is J of P(I best)/2. Two values: always half each. Values that
+// tie on the posterior mean cost nothing to swap: the first of them is taken.
+TEST(BayesDrawTest, TopTwoSharesTheDrawsBetweenLeaderAndChallenger) {
+    expectShares({{"due valori", {{1, 0}, {0, 1}}, {0.5, 0.5}},
+                  // P(best) 1/4, 1/4, 1/2; challengers: of A B, of B A, of C A.
+                  {"uno solo ha vinto", {{0, 0}, {0, 0}, {1, 0}}, {0.5, 0.25, 0.25}},
+                  // C is all but sure to lead; its challenger is B (closer than A).
+                  {"un leader sicuro", {{5, 35}, {20, 20}, {35, 5}}, {0, 0.5, 0.5}}},
+                 topTwo);
+}
+
+TEST(BayesDrawTest, TheChallengerIsTheValueCheapestToSwapWithTheLeader) {
+    // Same mean 0.5, one known from far fewer seats: easier to swap.
+    std::vector<ValueOdds> odds{{40, 40}, {4, 4}, {80, 20}};
+    EXPECT_EQ(transportChallenger(odds, 2), 1);
+    // A value never played is the cheapest to swap with a leader that won.
+    std::vector<ValueOdds> fresh{{30, 10}, {0, 0}, {20, 20}};
+    EXPECT_EQ(transportChallenger(fresh, 0), 1);
+}
+
+TEST(BayesDrawTest, OneValueIsAlwaysDrawn) {
+    BayesRandom random(1);
+    std::vector<ValueOdds> one{{3, 4}};
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(topTwoTransportDraw(one, random), 0);
+}
+
+}  // namespace
