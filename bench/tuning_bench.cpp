@@ -1,0 +1,383 @@
+// How often a tournament names the truly best value: the program's own pool,
+// schedule, draws and estimates, in process, with a simulated game whose
+// chance of a win depends on the value and on the entry's opponents. Every
+// draw plays the same tournaments (same schedules, same game luck), and every
+// setting is spread over worker processes.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "match/match_list.h"
+#include "platform/clock_random.h"
+#include "shell/startup.h"
+#include "state/tournament_state.h"
+#include "tuning/balanced_estimate.h"
+#include "tuning/bayes_draw.h"
+#include "tuning/value_pool.h"
+
+namespace {
+
+constexpr int horizons[] = {500, 2000, 10000};
+constexpr int horizonCount = 3;
+constexpr double tieShare = 0.10;  // chance of a tie, taken from the losses
+constexpr int32_t namingMinSeats = 30;
+
+struct Landscape {
+    const char* name;
+    std::vector<double> rates;  // chance of a win of each value against an even opponent
+};
+
+struct Opponents {
+    const char* name;
+    std::vector<double> offsets;  // added to the chance of a win against each opponent
+    bool faceToFace;
+};
+
+struct Setting {
+    const Landscape* landscape;
+    const Opponents* opponents;
+};
+
+enum class Draw { pool, uniform, thompsonBalanced, topTwo, topTwoBalanced, t3cBalanced, count };
+const char* const drawNames[] = {"pool (Tornix -s=pool)", "uniforme (riferimento)", "Thompson bil.",
+                                 "top-two grezzo", "top-two bil. (-s=bayes)", "T3C bil."};
+constexpr int drawCount = static_cast<int>(Draw::count);
+
+enum Naming { byCopies, byRawRate, byBalancedRate, namingCount };
+const char* const namingNames[] = {"copie nel pool", "vittorie grezze", "vittorie bilanciate"};
+
+std::vector<double> evenOffsets(int opponents, double spread) {
+    std::vector<double> offsets;
+    for (int i = 0; i < opponents; ++i)
+        offsets.push_back(opponents == 1 ? 0 : -spread + 2 * spread * i / (opponents - 1));
+    return offsets;
+}
+
+// 12 values around a peak at the seventh: each step away costs more.
+std::vector<double> narrowPeak() {
+    std::vector<double> rates;
+    for (int i = 0; i < 12; ++i) {
+        double d = i - 6;
+        rates.push_back(0.30 + 0.25 * std::exp(-(d / 1.8) * (d / 1.8)));
+    }
+    return rates;
+}
+
+const Landscape clearBest{"migliore netto: 5 valori, il migliore 10 punti sopra", {0.35, 0.45, 0.55, 0.40, 0.30}};
+const Landscape peak{"picco stretto: 12 valori, i vicini 6.6 punti sotto", narrowPeak()};
+const Landscape flatTop{"cima piatta: 5 valori, tre entro 2 punti", {0.40, 0.49, 0.50, 0.48, 0.35}};
+
+const Opponents evenF2F{"10 avversari pari, Face2Face", evenOffsets(10, 0), true};
+const Opponents spreadF2F{"10 avversari da -25 a +25 punti, Face2Face", evenOffsets(10, 0.25), true};
+const Opponents spread4vs4{"7 avversari da -25 a +25 punti, 4vs4 (35 incontri)", evenOffsets(7, 0.25), false};
+
+const Setting settings[] = {
+    {&clearBest, &evenF2F}, {&clearBest, &spreadF2F}, {&clearBest, &spread4vs4},
+    {&peak, &evenF2F},      {&peak, &spreadF2F},      {&flatTop, &spreadF2F},
+};
+constexpr int settingCount = sizeof settings / sizeof settings[0];
+
+int bestValue(const Landscape& landscape) {
+    return static_cast<int>(std::max_element(landscape.rates.begin(), landscape.rates.end()) - landscape.rates.begin());
+}
+
+// Values are written 10, 15, 20, ...: two digits, so text order is value order.
+std::string valueText(int v) { return std::to_string(10 + 5 * v); }
+int valueIndex(const char* text) { return (std::atoi(text) - 10) / 5; }
+
+struct Tallies {
+    int values = 0;
+    int entries = 0;
+    std::vector<StratumCount> strata;  // value-major: strata[v * entries + e]
+    std::vector<int32_t> seats, wins;
+
+    Tallies(int valueCount, int entryCount)
+        : values(valueCount), entries(entryCount), strata(static_cast<size_t>(valueCount) * entryCount),
+          seats(valueCount), wins(valueCount) {}
+    void add(int v, int entry, bool won) {
+        StratumCount& s = strata[static_cast<size_t>(v) * entries + entry];
+        ++s.seats;
+        ++seats[v];
+        if (won) {
+            ++s.wins;
+            ++wins[v];
+        }
+    }
+    BalancedEstimate balanced(int v) const {
+        return balancedEstimate(std::span<const StratumCount>(&strata[static_cast<size_t>(v) * entries], entries));
+    }
+};
+
+void loadPool(const Landscape& landscape) {
+    state.poolCount = 0;
+    for (size_t v = 0; v < landscape.rates.size(); ++v) {
+        std::string text = valueText(static_cast<int>(v));
+        std::memcpy(poolSlot(state.poolCount++), text.c_str(), text.size() + 1);
+    }
+}
+
+// The design's schedule: robot 0 against the opponents, entries shuffled by
+// the program's generator.
+int32_t scheduleTournament(const Opponents& opponents, uint32_t seed) {
+    state.robotCount = static_cast<int16_t>(opponents.offsets.size() + 1);
+    state.leaderCount = 1;
+    state.faceToFace = opponents.faceToFace;
+    state.keepOrder = 0;
+    seedRandom(seed);
+    return buildMatchList();
+}
+
+double entryOffset(const Opponents& opponents, int32_t entry) {
+    int seats = seatsPerEntry(opponents.faceToFace);
+    double sum = 0;
+    for (int s = 0; s < seats; ++s)
+        if (int robot = seatOf(entry, s); robot != 0) sum += opponents.offsets[robot - 1];
+    return sum / (seats - 1);
+}
+
+void pickSlotOf(int v) {
+    std::string text = valueText(v);
+    for (int32_t k = 0; k < state.poolCount; ++k)
+        if (std::strcmp(poolSlot(k), text.c_str()) == 0) {
+            state.pickIndex = k;
+            return;
+        }
+}
+
+std::vector<ValueOdds> rawOdds(const Tallies& t) {
+    std::vector<ValueOdds> odds(t.values);
+    for (int v = 0; v < t.values; ++v) odds[v] = {double(t.wins[v]), double(t.seats[v] - t.wins[v])};
+    return odds;
+}
+
+// The balanced rate as wins and non-wins of its effective count.
+std::vector<ValueOdds> balancedOdds(const Tallies& t) {
+    std::vector<ValueOdds> odds(t.values);
+    for (int v = 0; v < t.values; ++v) {
+        BalancedEstimate b = t.balanced(v);
+        if (b.played) odds[v] = {b.rate * b.effectiveSeats, (1 - b.rate) * b.effectiveSeats};
+    }
+    return odds;
+}
+
+int chooseValue(Draw draw, const Tallies& t, BayesRandom& random) {
+    switch (draw) {
+    case Draw::pool:
+        return valueIndex(drawValue());
+    case Draw::uniform:
+        return static_cast<int>(random.next() % t.values);
+    case Draw::thompsonBalanced:
+        return thompsonDraw(balancedOdds(t), random);
+    case Draw::topTwo:
+        return topTwoDraw(rawOdds(t), random);
+    case Draw::topTwoBalanced:
+        return topTwoDraw(balancedOdds(t), random);
+    default:
+        return topTwoTransportDraw(balancedOdds(t), random);
+    }
+}
+
+// A reward that does not fit adds the copies that do.
+void applyOutcome(bool won, bool tied) {
+    if (won) rewardValue(static_cast<int16_t>(std::min<int32_t>(state.winReward, poolSlots - state.poolCount)));
+    else if (tied) rewardValue(static_cast<int16_t>(std::min<int32_t>(state.drawReward, poolSlots - state.poolCount)));
+    else penaliseValue(state.lossPenalty);
+}
+
+// The standings' top row: the most copies, the first in value order on a tie.
+int namedByCopies(int values) {
+    std::vector<int32_t> copies(values);
+    for (int32_t k = 0; k < state.poolCount; ++k) ++copies[valueIndex(poolSlot(k))];
+    return static_cast<int>(std::max_element(copies.begin(), copies.end()) - copies.begin());
+}
+
+// The highest rate among the values played at least namingMinSeats times
+// (all played values when none was).
+template <class Rate>
+int namedByRate(const Tallies& t, Rate rate) {
+    int32_t floor = *std::max_element(t.seats.begin(), t.seats.end()) >= namingMinSeats ? namingMinSeats : 1;
+    int named = 0;
+    double best = -1;
+    for (int v = 0; v < t.values; ++v) {
+        if (t.seats[v] < floor) continue;
+        double r = rate(v);
+        if (r > best) {
+            best = r;
+            named = v;
+        }
+    }
+    return named;
+}
+
+struct Named {
+    int value[namingCount];
+};
+
+Named playTournament(const Setting& setting, Draw draw, int runs, uint64_t seed) {
+    const Landscape& landscape = *setting.landscape;
+    int values = static_cast<int>(landscape.rates.size());
+    loadPool(landscape);
+    int32_t entries = scheduleTournament(*setting.opponents, static_cast<uint32_t>(seed));
+    int perEntry = std::max(1, (runs + entries - 1) / entries);
+    Tallies tallies(values, entries);
+    BayesRandom game(seed ^ 0x5eed5eed5eedull);
+    BayesRandom drawRandom(seed * 0x9e3779b97f4a7c15ull + 1);
+    for (int32_t e = 0; e < entries; ++e) {
+        state.matchIndex = e;
+        double offset = entryOffset(*setting.opponents, e);
+        for (int r = 0; r < perEntry; ++r) {
+            int v = chooseValue(draw, tallies, drawRandom);
+            if (draw != Draw::pool) pickSlotOf(v);
+            shuffleSeats(e);
+            double p = std::clamp(landscape.rates[v] + offset, 0.01, 0.99);
+            double u = game.unit();
+            bool won = u < p;
+            bool tied = !won && u < p + std::min(tieShare, 1 - p);
+            tallies.add(v, e, won);
+            applyOutcome(won, tied);
+        }
+    }
+    Named named;
+    named.value[byCopies] = namedByCopies(values);
+    named.value[byRawRate] = namedByRate(tallies, [&](int v) { return double(tallies.wins[v]) / tallies.seats[v]; });
+    named.value[byBalancedRate] = namedByRate(tallies, [&](int v) { return tallies.balanced(v).rate; });
+    return named;
+}
+
+// Tournaments, per horizon and naming, that named the best value.
+struct Score {
+    int32_t hits[horizonCount][namingCount] = {};
+};
+
+Score scoreSetting(const Setting& setting, Draw draw, int tournaments) {
+    Score score;
+    int best = bestValue(*setting.landscape);
+    for (int h = 0; h < horizonCount; ++h)
+        for (int t = 0; t < tournaments; ++t) {
+            uint64_t seed = 1000003ull * (t + 1) + 7919ull * h + 104729ull * (&setting - settings);
+            Named named = playTournament(setting, draw, horizons[h], seed);
+            for (int n = 0; n < namingCount; ++n) score.hits[h][n] += named.value[n] == best;
+        }
+    return score;
+}
+
+struct Job {
+    int setting;
+    Draw draw;
+    pid_t pid = -1;
+    int pipe = -1;
+    Score score;
+};
+
+void startJob(Job& job, int tournaments) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(1);
+    job.pid = ::fork();
+    if (job.pid < 0) std::exit(1);
+    if (job.pid == 0) {
+        ::close(fds[0]);
+        Score score = scoreSetting(settings[job.setting], job.draw, tournaments);
+        ssize_t written = ::write(fds[1], &score, sizeof score);
+        ::_exit(written == static_cast<ssize_t>(sizeof score) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    job.pipe = fds[0];
+}
+
+// A record of a few hundred bytes fits the pipe whole, so a worker never
+// waits for its reader and can be reaped first.
+bool finishJob(Job& job, int status) {
+    ssize_t got = ::read(job.pipe, &job.score, sizeof job.score);
+    ::close(job.pipe);
+    return got == static_cast<ssize_t>(sizeof job.score) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runJobs(std::vector<Job>& jobs, int tournaments, int workers) {
+    bool ok = true;
+    size_t next = 0;
+    int running = 0;
+    while (next < jobs.size() || running > 0) {
+        while (next < jobs.size() && running < workers) {
+            startJob(jobs[next++], tournaments);
+            ++running;
+        }
+        int status = 0;
+        pid_t pid = ::waitpid(-1, &status, 0);
+        if (pid < 0) return false;
+        for (Job& job : jobs)
+            if (job.pid == pid) ok = finishJob(job, status) && ok;
+        --running;
+    }
+    return ok;
+}
+
+void printSetting(int s, const std::vector<Job>& jobs, int tournaments) {
+    const Setting& setting = settings[s];
+    std::printf("\n%s; %s; %d tornei per casella\n", setting.landscape->name, setting.opponents->name, tournaments);
+    std::printf("%-31s", "migliore nominato, % dei tornei");
+    for (const char* naming : namingNames) std::printf(" | %-20s", naming);
+    std::printf("\n%-31s", "estrazione \\ partite");
+    for (int n = 0; n < namingCount; ++n) std::printf(" | %6d %6d %6d", horizons[0], horizons[1], horizons[2]);
+    std::printf("\n");
+    for (const Job& job : jobs) {
+        if (job.setting != s) continue;
+        std::printf("%-31s", drawNames[static_cast<int>(job.draw)]);
+        for (int n = 0; n < namingCount; ++n) {
+            std::printf(" |");
+            for (int h = 0; h < horizonCount; ++h) std::printf(" %6.1f", 100.0 * job.score.hits[h][n] / tournaments);
+        }
+        std::printf("\n");
+    }
+}
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr, "uso: tuning_bench [-t TORNEI] [-j PROCESSI]\n");
+    std::fprintf(stderr, "  TORNEI: tornei per casella (default 200)\n");
+    std::fprintf(stderr, "  PROCESSI: processi di calcolo (default: i processori)\n");
+    std::exit(2);
+}
+
+int positiveArgument(const char* text) {
+    char* end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < 1 || n > 1000000) usage();
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int tournaments = 200;
+    int workers = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    for (int opt; (opt = ::getopt(argc, argv, "t:j:")) != -1;) {
+        if (opt == 't') tournaments = positiveArgument(optarg);
+        else if (opt == 'j') workers = positiveArgument(optarg);
+        else usage();
+    }
+    if (optind != argc) usage();
+    allocateStorage();
+    std::vector<Job> jobs;
+    for (int s = 0; s < settingCount; ++s)
+        for (int d = 0; d < drawCount; ++d) jobs.push_back({s, static_cast<Draw>(d), -1, -1, {}});
+    std::fflush(stdout);
+    if (!runJobs(jobs, tournaments, workers)) {
+        std::fprintf(stderr, "tuning_bench: un processo di calcolo e' fallito\n");
+        return 1;
+    }
+    std::printf("Migliore valore nominato: %% dei tornei che nominano il valore davvero migliore\n");
+    std::printf("(stessi calendari e stessa fortuna di gioco per ogni estrazione; vittoria +%d copie, pareggio +%d, "
+                "sconfitta -%d; pareggi %.0f %%)\n",
+                state.winReward, state.drawReward, state.lossPenalty, tieShare * 100);
+    std::printf("(estrazioni: 'grezzo' campiona dalle vittorie e non vittorie di tutte le partite, 'bil.' dalla stima\n"
+                " bilanciata, ogni incontro con lo stesso peso; top-two: il primo del campione o il suo sfidante, meta' e\n"
+                " meta'; T3C: lo sfidante piu' vicino senza ricampionare; uniforme: ogni valore con la stessa probabilita')\n");
+    for (int s = 0; s < settingCount; ++s) printSetting(s, jobs, tournaments);
+    return 0;
+}
