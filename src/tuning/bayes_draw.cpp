@@ -102,7 +102,7 @@ int topTwoDraw(std::span<const ValueOdds> odds, BayesRandom& random, double lead
         int challenger = sampleLeader(odds, random);
         if (challenger != leader) return challenger;
     }
-    return leader;
+    return transportChallenger(odds, leader);
 }
 
 int transportChallenger(std::span<const ValueOdds> odds, int leader) {

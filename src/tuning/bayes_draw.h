@@ -42,15 +42,17 @@ int thompsonDraw(std::span<const ValueOdds> odds, BayesRandom& random);
 // Top-two Thompson sampling (Russo, 2016): the leader of one posterior sample
 // is played with chance `leaderShare`; otherwise the posterior is sampled
 // again until another value leads, and that challenger is played. After
-// `maxResamples` samples without a challenger the leader is played: the
-// posterior then is all but sure of it.
+// `maxResamples` samples without one, the leader is all but sure, and the
+// challenger is the value cheapest to swap with it (transportChallenger),
+// which bounds the cost of a draw.
 inline constexpr double topTwoLeaderShare = 0.5;
-inline constexpr int maxResamples = 1000;
+inline constexpr int maxResamples = 100;
 int topTwoDraw(std::span<const ValueOdds> odds, BayesRandom& random, double leaderShare = topTwoLeaderShare);
 
-// Top-two with the transportation-cost challenger (T3C, Shang et al., 2020):
-// the challenger is the value whose posterior mean is the cheapest to swap
-// with the leader's, N_I KL(m_I, m) + N_J KL(m_J, m) with m their pooled mean,
-// so no second sampling is needed however sure the leader is.
+// The value other than `leader` whose posterior mean is the cheapest to swap
+// with the leader's: the least N_I KL(m_I, m) + N_J KL(m_J, m), m being their
+// pooled mean (the transportation cost of T3C, Shang et al., 2020). Values
+// whose mean is not below the leader's cost nothing; the first is taken on a tie.
 int transportChallenger(std::span<const ValueOdds> odds, int leader);
+// Top-two with that challenger in place of the second sampling (T3C).
 int topTwoTransportDraw(std::span<const ValueOdds> odds, BayesRandom& random, double leaderShare = topTwoLeaderShare);

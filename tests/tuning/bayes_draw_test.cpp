@@ -56,7 +56,8 @@ void expectShares(const std::vector<DrawCase>& cases, int (*draw)(std::span<cons
 }
 
 int plainThompson(std::span<const ValueOdds> odds, BayesRandom& random) { return thompsonDraw(odds, random); }
-int topTwo(std::span<const ValueOdds> odds, BayesRandom& random) { return topTwoTransportDraw(odds, random); }
+int topTwo(std::span<const ValueOdds> odds, BayesRandom& random) { return topTwoDraw(odds, random); }
+int topTwoTransport(std::span<const ValueOdds> odds, BayesRandom& random) { return topTwoTransportDraw(odds, random); }
 
 // Thompson: P(A is drawn) = P(A's sample is the largest).
 // Beta(2,1) against Beta(1,2): the integral of 2x (2x - x^2) over 0..1 is 5/6.
@@ -71,17 +72,24 @@ TEST(BayesDrawTest, ThompsonDrawsInProportionToTheChanceOfBeingBest) {
                  plainThompson);
 }
 
-// Top-two: the leader of the sample with chance 1/2, else its challenger, the
-// value cheapest to swap with it. P(J) = P(J best)/2 + sum over leaders I whose
-// challenger is J of P(I best)/2. Two values: always half each. Values that
-// tie on the posterior mean cost nothing to swap: the first of them is taken.
+// Top-two: the leader of a sample with chance 1/2, else the leader of a new
+// sample that another value leads. With p_J = P(J best):
+// P(J) = p_J / 2 + sum over I != J of p_I p_J / (1 - p_I) / 2. Two values:
+// always half each. P(best) 1/4, 1/4, 1/2 give 7/24, 7/24, 5/12. A leader all
+// but sure finds no challenger in the resamples: the closer value (B) is taken.
 TEST(BayesDrawTest, TopTwoSharesTheDrawsBetweenLeaderAndChallenger) {
     expectShares({{"due valori", {{1, 0}, {0, 1}}, {0.5, 0.5}},
-                  // P(best) 1/4, 1/4, 1/2; challengers: of A B, of B A, of C A.
-                  {"uno solo ha vinto", {{0, 0}, {0, 0}, {1, 0}}, {0.5, 0.25, 0.25}},
-                  // C is all but sure to lead; its challenger is B (closer than A).
+                  {"uno solo ha vinto", {{0, 0}, {0, 0}, {1, 0}}, {7.0 / 24, 7.0 / 24, 5.0 / 12}},
                   {"un leader sicuro", {{5, 35}, {20, 20}, {35, 5}}, {0, 0.5, 0.5}}},
                  topTwo);
+}
+
+// T3C: the challenger is the value cheapest to swap with the leader, so
+// P(J) = P(J best)/2 + sum over leaders I whose challenger is J of P(I best)/2.
+// Values that tie on the posterior mean cost nothing: the first is taken, so
+// the challengers are: of A B, of B A, of C A.
+TEST(BayesDrawTest, TransportTopTwoTakesTheCheapestChallenger) {
+    expectShares({{"uno solo ha vinto", {{0, 0}, {0, 0}, {1, 0}}, {0.5, 0.25, 0.25}}}, topTwoTransport);
 }
 
 TEST(BayesDrawTest, TheChallengerIsTheValueCheapestToSwapWithTheLeader) {
@@ -96,7 +104,7 @@ TEST(BayesDrawTest, TheChallengerIsTheValueCheapestToSwapWithTheLeader) {
 TEST(BayesDrawTest, OneValueIsAlwaysDrawn) {
     BayesRandom random(1);
     std::vector<ValueOdds> one{{3, 4}};
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(topTwoTransportDraw(one, random), 0);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(topTwoDraw(one, random), 0);
 }
 
 }  // namespace
