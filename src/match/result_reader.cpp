@@ -12,6 +12,7 @@
 #include "shell/switches.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"
+#include "tuning/value_tallies.h"
 
 namespace {
 
@@ -66,8 +67,10 @@ void judgeSeat(const ResultRing& ring, int seat, int seats) {
     int group = 4 * seats - 4 * seat;
     int16_t wins = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 2)));
     int16_t ties = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 3)));
-    if (wins != 0) rewardValue(state.winReward);
-    else if (ties != 0) rewardValue(state.drawReward);
+    SeatOutcome outcome = wins != 0 ? SeatOutcome::win : ties != 0 ? SeatOutcome::tie : SeatOutcome::loss;
+    tallySeat(poolSlot(state.pickIndex), outcome);
+    if (outcome == SeatOutcome::win) rewardValue(state.winReward);
+    else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
     else penaliseValue(state.lossPenalty);
 }
 

@@ -9,6 +9,7 @@
 #include "match/match_list.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "persist/tally_file.h"
 #include "platform/program_end.h"
 #include "setup/command_file.h"
 #include "setup/workdir.h"
@@ -28,6 +29,9 @@ void writeOptionRows(File& out) {
     if (state.outputNameSet) out.print("D=%s\n", state.reportFileName.c_str());
 }
 
+// Row 12, which the tally file repeats.
+int32_t entriesDone() { return add32(add32(state.matchesBefore, state.matchIndex), 1); }
+
 int16_t matchesPerEntry() {
     if (state.matchesOverrideSet) return state.matchesOverride;
     return state.repeatsPerEntry == 1 ? state.matchesPerRun : state.repeatsPerEntry;
@@ -45,7 +49,7 @@ void writeRows(File& out, int32_t entryCount) {
     int seats = seatsPerEntry(state.faceToFace);
     for (int32_t e = add32(state.matchIndex, 1); e < entryCount; ++e)
         for (int s = 0; s < seats; ++s) out.print("%d\n", static_cast<int8_t>(seatOf(e, s)));
-    out.print("%ld\n", static_cast<long>(add32(add32(state.matchesBefore, state.matchIndex), 1)));
+    out.print("%ld\n", static_cast<long>(entriesDone()));
     writeOptionRows(out);
 }
 
@@ -59,6 +63,7 @@ bool writeSaveRows(const std::string& path, int32_t entryCount) {
 [[noreturn]] void saveFailed(const std::string& saveTemp, const std::string& poolTemp) {
     deleteFile(saveTemp);
     deleteFile(poolTemp);
+    deleteFile(startDirName(tallyFileExtension) + ".tmp");
     screenPrint("Errore nel salvataggio!\n");
     fatalStop();
 }
@@ -70,11 +75,19 @@ void writeSaveFile(int32_t entryCount) {
     std::string saveTemp = save + ".tmp", poolTemp = pool + ".tmp";
     if (!writeSaveRows(saveTemp, entryCount)) saveFailed(saveTemp, poolTemp);
     if (!writeValueLines(poolTemp.c_str())) saveFailed(saveTemp, poolTemp);
-    if (!renameFile(poolTemp, pool)) saveFailed(saveTemp, poolTemp);
+    // The tally file goes into place first, the save file last.
+    std::string tallies = startDirName(tallyFileExtension);
+    if (!writeTallyFile(tallies + ".tmp", entriesDone())) saveFailed(saveTemp, poolTemp);
+    if (!renameFile(tallies + ".tmp", tallies)) saveFailed(saveTemp, poolTemp);
+    if (!renameFile(poolTemp, pool)) {
+        deleteFile(tallies);
+        saveFailed(saveTemp, poolTemp);
+    }
     if (!renameFile(saveTemp, save)) {
-        // The pool file just put in place belongs to a save that is not
-        // there: it goes too.
+        // The files just put in place belong to a save that is not there:
+        // they go too.
         deleteFile(pool);
+        deleteFile(tallies);
         saveFailed(saveTemp, poolTemp);
     }
     if (!state.quiet) screenPrint("\n\n Situazione salvata nel file  %s.dat\n", state.tournamentName.c_str());
@@ -193,10 +206,12 @@ int32_t readSaveTail(File& save) {
     readEntriesDone(save, entryCount);
     readSaveOptions(save);
     requireContinuedLog();
+    readTallyFile(state.matchesBefore);
     return entryCount;
 }
 
 void deleteSaveFiles() {
     deleteFile(std::string(state.tournamentName.view()) + ".dat");
     deleteFile(std::string(state.tournamentName.view()) + ".mes");
+    deleteSaveTallies();
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "match/match_loop.h"
+#include "persist/tally_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -67,6 +68,7 @@ bool decideNewOrResume() {
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(".mes");
     deleteFile(state.scratchPath.view());
+    deleteSaveTallies();
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "state/fixed_text.h"
+#include "tuning/value_tallies.h"
 
 // Capacities of the record's texts and tables.
 constexpr int robotSlots = 25;                // robot table rows: 24 from the command file, 1 for -r
@@ -70,6 +71,9 @@ struct TournamentState {
     RobotArgText testedSourceName;   // source of the robot under test, with a trailing blank
     RobotArgText robotArgs[robotSlots];  // per robot, its name on the game line, with a blank
     ShortText robotEntries[robotSlots];  // per robot, its entry as read
+
+    /* Per-value results */
+    ValueTallies valueTallies;       // seats of the robot under test per value, kept across phases and saves
 };
 
 // The record, defined once.

@@ -11,13 +11,11 @@
 #include "state/arith.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"
+#include "tuning/value_results.h"
 
 namespace {
 
-struct ValueRow {
-    const char* value;  // a pool slot's text
-    int32_t copies;
-};
+using ValueRow = StandingsRow;
 
 struct ValueTable {
     ValueRow rows[maxDistinctValues];
@@ -40,17 +38,19 @@ void emit(File* file, const char* text) {
     fatalStop();
 }
 
-// One pass over the sorted pool: a row per distinct value, ascending.
-void countValues(ValueTable& table, File* file) {
+// One pass over the sorted pool: a row per distinct value, ascending. False
+// when a 41st value would need a row.
+bool countValues(ValueTable& table) {
     for (int32_t k = 0; k < state.poolCount; ++k) {
         const char* value = poolSlot(k);
         if (table.rowCount > 0 && std::strcmp(table.rows[table.rowCount - 1].value, value) == 0) {
             ++table.rows[table.rowCount - 1].copies;
             continue;
         }
-        if (table.rowCount == maxDistinctValues) tooManyValues(file);
+        if (table.rowCount == maxDistinctValues) return false;
         table.rows[table.rowCount++] = {value, 1};
     }
+    return true;
 }
 
 void orderByCopies(ValueTable& table) {
@@ -85,7 +85,7 @@ bool writeReportFile(int32_t entryCount) {
 void writeBestValues(File* file, int16_t maxLines, int32_t entryCount) {
     sortValues();
     ValueTable table;
-    countValues(table, file);
+    if (!countValues(table)) tooManyValues(file);
     writeHeader(file, entryCount);
     orderByCopies(table);
     char text[64];
@@ -94,6 +94,16 @@ void writeBestValues(File* file, int16_t maxLines, int32_t entryCount) {
         std::snprintf(text, sizeof text, "%6ld         - %20s\n", static_cast<long>(row.copies), row.value);
         emit(file, text);
     }
+}
+
+bool readStandings(std::vector<StandingsRow>& rows) {
+    rows.clear();
+    sortValues();
+    ValueTable table;
+    if (!countValues(table)) return false;
+    orderByCopies(table);
+    for (int i = 0; i < table.rowCount; ++i) rows.push_back({table.rows[table.order[i]].value, table.rows[table.order[i]].copies});
+    return true;
 }
 
 void refreshReport(int32_t entryCount) {
@@ -105,6 +115,7 @@ void refreshReport(int32_t entryCount) {
         enterWorkDir();
         fatalStop();
     }
+    writeValueResults();
     if (!state.quiet) {
         clearScreen();
         gotoXY(1, 1);
@@ -123,9 +134,11 @@ void finalReport(int32_t entryCount) {
         enterWorkDir();
         fatalStop();
     }
+    bool valueResults = writeValueResults();
     if (!state.quiet) {
         writeBestValues(nullptr, 20, entryCount);
         screenPrint("\n\n I risultati sono stati salvati nel file %s\n", state.reportFileName.c_str());
+        showValueVerdict(valueResults);
     }
     enterWorkDir();
 }

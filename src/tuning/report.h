@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class File;
 
@@ -10,6 +11,14 @@ class File;
 // most `maxLines` value lines. Sorts the pool. Stops the program (fatalStop)
 // when the pool holds more than 40 distinct values.
 void writeBestValues(File* file, int16_t maxLines, int32_t entryCount);
+// One row of the standings: a distinct value of the pool and its copies.
+struct StandingsRow {
+    const char* value;  // a pool slot's text, valid until the pool changes
+    int32_t copies;
+};
+// The standings in the report's order, most copies first. Sorts the pool.
+// False, with no rows, when the pool holds more than 40 distinct values.
+bool readStandings(std::vector<StandingsRow>& rows);
 // The refresh during a schedule: counting program, report file (only with
 // "D="), screen. Called and returning with the WorkDir current.
 void refreshReport(int32_t entryCount);

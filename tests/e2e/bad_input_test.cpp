@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "FewerRobotsThanAnnounced", .prepare = rob("5\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n"), .out = robError},
         // -r adds the 25th robot to the 24 a command file may list.
         Case{.name = "TwentyFourRobotsAndTheSwitchRobot", .prepare = fullTable(), .args = {"-q", "-f", "-r=tuned.pr"},
-             .env = {{"CROBOTS_INSTANT", "1"}}, .exitCode = 0, .writes = {"torneo.sco"}},
+             .env = {{"CROBOTS_INSTANT", "1"}}, .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}},
         Case{.name = "CommandFileIsADirectory", .prepare = all({remove("torneo.rob"), write("torneo.rob/x", "")}),
              .out = "Errore - digitare tornix ? per ottenere l'aiuto\n"},
         Case{.name = "AFileWhereTheWorkDirGoes", .prepare = write("torneo", "not a directory\n"),
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
              .prepare = all({write(pathOfLength(49, "tuned.pr"), "/* strength: mem */\n"),
                              write(pathOfLength(49, "rook.r"), "/* strength: 50 */\n"),
                              rob("2\n1\n" + pathOfLength(49, "tuned.pr") + "\n" + pathOfLength(49, "rook.r") + "\n")}),
-             .exitCode = 0, .writes = {"torneo.sco"}},
+             .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}},
         Case{.name = "EntryOf50Characters",
              .prepare = all({write(pathOfLength(50, "rook.r"), "/* strength: 50 */\n"),
                              rob("2\n1\ntuned.pr\n" + pathOfLength(50, "rook.r") + "\n")}),
@@ -320,9 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
     SaveFile, BadInput,
     ::testing::Values(
         Case{.name = "WellFormed", .prepare = save(faceToFaceSave()), .args = {"-q"}, .exitCode = 0,
-             .writes = {"torneo.sco"}, .removes = {"torneo.dat", "torneo.mes"}},
+             .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}, .removes = {"torneo.dat", "torneo.mes"}},
         Case{.name = "WellFormedTwoPhase", .prepare = save(twoPhaseSave()), .args = {"-q"}, .exitCode = 0,
-             .writes = {"torneo.sco"}, .removes = {"torneo.dat", "torneo.mes"}},
+             .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}, .removes = {"torneo.dat", "torneo.mes"}},
         Case{.name = "Empty", .prepare = save({}), .args = {"-q"}, .out = notASave},
         Case{.name = "Binary", .prepare = all({save({}), write("torneo.dat", allBytes(3))}), .args = {"-q"}, .out = notASave},
         Case{.name = "MarkEight", .prepare = save(replaced(faceToFaceSave(), 0, "8")), .args = {"-q"}, .out = notASave},
@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
              .out = "\n\nErrore nella compilazione di un robot!\n"},
         // Words without numbers are losses: the tournament goes on to its end.
         Case{.name = "GarbageFaceToFace", .env = gameReport(badFixture("report-garbage.txt")), .exitCode = 0,
-             .writes = {"torneo.sco"},
+             .writes = {"torneo.sco", "torneo.csv", "torneo.svg"},
              .reportFile = dosLines({" Migliori valori dopo 3 incontri su 3 (100 %):", " Ripetizioni   -   Valore",
                                      reportRow(1, "35"), reportRow(1, "36"), reportRow(1, "37"), reportRow(1, "38"),
                                      reportRow(1, "39")})},
@@ -398,13 +398,13 @@ INSTANTIATE_TEST_SUITE_P(
              .env = gameReport(std::string(SAMPLES_DIR) + "/game-report-4-robots-one-failed-compile.txt"),
              .out = "\n\nErrore a runtime nella compilazione di un robot!\n"},
         Case{.name = "AllByteValues", .prepare = write("report.bin", allBytes(4)), .env = gameReport("{dir}/report.bin"),
-             .exitCode = 0, .writes = {"torneo.sco"}},
+             .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}},
         // A word far longer than any the reader keeps, before a sound report.
         Case{.name = "HugeWordFirst",
              .prepare = [](const TempDir& dir) {
                  writeFile(dir / "report.txt", std::string(100000, 'w') + readFile(badFixture("report-both-win.txt")));
              },
-             .env = gameReport("{dir}/report.txt"), .exitCode = 0, .writes = {"torneo.sco"}}),
+             .env = gameReport("{dir}/report.txt"), .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}}),
     caseName);
 
 // A robot name that fills its slot still stands apart from the next one on

@@ -159,6 +159,9 @@ TEST_P(RunStops, RemoveTheWorkDirAndLeaveTheUsersFiles) {
         EXPECT_EQ(readFile(dir / name), bytes) << name;
         after.erase(name);
     }
+    // The per-value table and chart of a refresh before the stop may stay.
+    after.erase("torneo.csv");
+    after.erase("torneo.svg");
     EXPECT_EQ(after, before);
 }
 

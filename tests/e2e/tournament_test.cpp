@@ -42,7 +42,7 @@ TEST(Tournament, FaceToFaceRunsToTheEndLeavingItsReportAndLog) {
 
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "");  // quiet, and a patched game shows no progress line
-    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log"});
+    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg"});
     EXPECT_FALSE(exists(dir / "torneo"));
     // 3 entries of 2 runs, each a win adding 3 copies to the single value.
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(3, 3, {{19, "40"}}));
@@ -58,7 +58,7 @@ TEST(Tournament, FourVsFourRunsToTheEndWithTheLogOptionOfTheCommandFile) {
     RunResult r = tornix(dir.path(), {}, {.input = "x", .env = {{"CROBOTS_REPORT", fixture("4vs4-all-win.txt")}}});
 
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log"});
+    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg"});
     EXPECT_FALSE(exists(dir / "torneo"));
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{13, "7"}}));
     EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(4) + repeated(game, 4));
@@ -72,7 +72,8 @@ TEST(Tournament, FourVsFourRunsToTheEndWithTheLogOptionOfTheCommandFile) {
     // Four entries give a refresh interval of 0, taken as 1: a refresh after every entry.
     for (long done = 1; done <= 3; ++done)
         EXPECT_NE(r.out.find(report(done, 4, {{1 + 3 * done, "7"}})), std::string::npos) << done;
-    const std::string ending = report(4, 4, {{13, "7"}}) + "\n\n I risultati sono stati salvati nel file torneo.sco\n";
+    const std::string ending = report(4, 4, {{13, "7"}}) + "\n\n I risultati sono stati salvati nel file torneo.sco\n" +
+                               " 7 e' l'unico valore del pool\n Risultati per valore nei file torneo.csv e torneo.svg\n";
     ASSERT_GE(r.out.size(), ending.size());
     EXPECT_EQ(r.out.substr(r.out.size() - ending.size()), ending);
 }
@@ -177,7 +178,9 @@ TEST(Tournament, FortyValuesFillTheFileButNotTheScreen) {
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 1, rows));
     const std::string refreshed = report(1, 1, Rows(rows.begin(), rows.begin() + 18));
     const std::string last = report(1, 1, Rows(rows.begin(), rows.begin() + 20)) +
-                             "\n\n I risultati sono stati salvati nel file torneo.sco\n";
+                             "\n\n I risultati sono stati salvati nel file torneo.sco\n" +
+                             " v10 in testa, ma con solo 0 partite: servono altre partite\n" +
+                             " Risultati per valore nei file torneo.csv e torneo.svg\n";
     EXPECT_NE(r.out.find(refreshed + " Migliori"), std::string::npos) << r.out;
     ASSERT_GE(r.out.size(), last.size());
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
@@ -252,7 +255,7 @@ TEST(Tournament, TwoPhasesShareThePoolAndTheLog) {
     RunResult r = tornix(dir.path(), {"-q", "-a=2", "-t"}, {.env = {{"CROBOTS_REPORT", fixture("4vs4-all-win.txt")}}});
 
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log"});
+    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg"});
     EXPECT_FALSE(exists(dir / "torneo"));
     EXPECT_EQ(readFile(dir / "torneo.log"),
               logHeader(8) + repeated(game, 8) + "\n\n----------\n\n\n" + logHeader(4) + repeated(game, 4));

@@ -221,7 +221,7 @@ TEST_F(SaveFileTest, PoolGoesSortedIntoItsOwnFileAndTheScreenSaysSo) {
     ASSERT_EQ(o.code, -1);
     EXPECT_EQ(o.out, "\n\n Situazione salvata nel file  torneo.dat\n");
     EXPECT_EQ(e2e::readFile(path("torneo.mes")), "10\r\n10\r\n2\r\n9\r\n");
-    EXPECT_EQ(e2e::listTree(dir()), (std::vector<std::string>{"torneo.dat", "torneo.mes", "torneo/"}));
+    EXPECT_EQ(e2e::listTree(dir()), (std::vector<std::string>{"torneo.dat", "torneo.esi", "torneo.mes", "torneo/"}));
 }
 
 // A save is written whole or not at all: what blocks either file leaves

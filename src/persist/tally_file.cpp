@@ -1,0 +1,142 @@
+// The tally file. Its first line names the format and its version, so that
+// a later Tornix can tell its own layouts apart; the rows follow:
+//
+//   tornix-esiti 1
+//   salvataggio <entries done, as in the save file>
+//   valori <number of rows>
+//   <value> <wins> <ties> <losses>      one row per value played
+#include "persist/tally_file.h"
+
+#include <memory>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "setup/workdir.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+constexpr std::string_view formatLine = "tornix-esiti 1";
+
+std::string fileName() { return std::string(state.tournamentName.view()) + tallyFileExtension; }
+
+[[noreturn]] void damagedTallies() {
+    screenPrint("\nErrore nel file %s\n", fileName().c_str());
+    cleanUpWorkDir();
+    endProgram(255);
+}
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (true) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos) return words;
+        std::size_t end = line.find_first_of(" \t", at);
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+}
+
+// A count: decimal digits only, at most the 32-bit maximum.
+int32_t countOf(std::string_view word) {
+    if (word.empty() || word.size() > 10) damagedTallies();
+    int64_t value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') damagedTallies();
+        value = value * 10 + (c - '0');
+    }
+    if (value > INT32_MAX) damagedTallies();
+    return static_cast<int32_t>(value);
+}
+
+// The next line without its line end; false at the end of the file. A line
+// too long for any row of the file is damage.
+bool nextLine(File& in, std::string& line) {
+    char buffer[128];
+    if (!in.readLine(buffer, sizeof buffer)) return false;
+    line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    else if (line.size() == sizeof buffer - 1) damagedTallies();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string requireLine(File& in) {
+    std::string line;
+    if (!nextLine(in, line)) damagedTallies();
+    return line;
+}
+
+// "<name> <count>", the head rows after the format line.
+int32_t headRow(File& in, std::string_view name) {
+    std::string line = requireLine(in);
+    std::vector<std::string_view> words = wordsOf(line);
+    if (words.size() != 2 || words[0] != name) damagedTallies();
+    return countOf(words[1]);
+}
+
+std::set<std::string, std::less<>> poolValues() {
+    std::set<std::string, std::less<>> values;
+    for (int32_t k = 0; k < state.poolCount; ++k) values.insert(poolSlot(k));
+    return values;
+}
+
+// A row of one value: a value of the pool, not met before, and its counts.
+void readRow(File& in, const std::set<std::string, std::less<>>& pool) {
+    std::string line = requireLine(in);
+    std::vector<std::string_view> words = wordsOf(line);
+    if (words.size() != 4 || pool.find(words[0]) == pool.end()) damagedTallies();
+    if (state.valueTallies.find(words[0]) != nullptr) damagedTallies();
+    ValueTally& tally = state.valueTallies.recordOf(words[0]);
+    tally.total.wins = countOf(words[1]);
+    tally.total.ties = countOf(words[2]);
+    tally.total.losses = countOf(words[3]);
+}
+
+void readTallies(File& in, int32_t entriesDone) {
+    if (requireLine(in) != formatLine) damagedTallies();
+    if (headRow(in, "salvataggio") != entriesDone) damagedTallies();
+    std::set<std::string, std::less<>> pool = poolValues();
+    int32_t rows = headRow(in, "valori");
+    if (static_cast<std::size_t>(rows) > pool.size()) damagedTallies();
+    for (int32_t i = 0; i < rows; ++i) readRow(in, pool);
+    std::string line;
+    while (nextLine(in, line))
+        if (!wordsOf(line).empty()) damagedTallies();
+}
+
+}  // namespace
+
+std::string tallyFileText(int32_t entriesDone) {
+    std::string text = std::string(formatLine) + "\n";
+    text += "salvataggio " + std::to_string(entriesDone) + "\n";
+    text += "valori " + std::to_string(state.valueTallies.values.size()) + "\n";
+    for (const ValueTally& t : state.valueTallies.values)
+        text += std::string(t.value.view()) + " " + std::to_string(t.total.wins) + " " + std::to_string(t.total.ties) + " " +
+                std::to_string(t.total.losses) + "\n";
+    return text;
+}
+
+bool writeTallyFile(const std::string& path, int32_t entriesDone) {
+    std::unique_ptr<File> out = File::open(path, "wt");
+    if (out == nullptr) return false;
+    bool written = out->write(tallyFileText(entriesDone)) && out->commit();
+    return out->close() && written;
+}
+
+void readTallyFile(int32_t entriesDone) {
+    state.valueTallies = ValueTallies{};
+    std::unique_ptr<File> in = File::open(fileName(), "rt");
+    if (in == nullptr) {
+        if (!state.quiet) screenPrint("\nNessun file %s: i risultati per valore ripartono da zero\n", fileName().c_str());
+        return;
+    }
+    readTallies(*in, entriesDone);
+}
+
+void deleteSaveTallies() { deleteFile(fileName()); }

@@ -1,0 +1,26 @@
+// The tally file (<tournamentName>.esi) beside a save: the per-value
+// tallies, so that a resumed tournament goes on counting where it stopped.
+// The save file and the pool file keep their bytes; this file is extra.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The tally file's extension.
+constexpr const char* tallyFileExtension = ".esi";
+
+// The tally file's text for the tallies of the tournament record, marked
+// with the save's entries-done counter so that it cannot pass for another
+// save's.
+std::string tallyFileText(int32_t entriesDone);
+// Writes that text to `path` in text mode and forces it to the disk; the
+// caller renames it into place. False when it could not be written.
+bool writeTallyFile(const std::string& path, int32_t entriesDone);
+// On a resume, with StartDir current and the pool loaded: reads the tally
+// file of the save whose entries-done counter is `entriesDone` into the
+// tournament record. Without a file the tallies start empty, and a line
+// says so. A damaged file, or one of another save, is refused like a damaged
+// save: the WorkDir is removed, the save kept, exit code 255.
+void readTallyFile(int32_t entriesDone);
+// Deletes the tally file of the tournament's save, here (StartDir).
+void deleteSaveTallies();

@@ -1,0 +1,227 @@
+// The per-value chart. Plain SVG 1.1 with no script, no style sheet and no
+// outside file: every colour and size stands on the element, so any browser
+// or viewer draws it the same. Texts from outside (values, the tournament's
+// name) are escaped, and bytes that are not UTF-8 are shown as Latin-1.
+#include "tuning/value_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr double left = 74;          // room for the percent labels and the axis title
+constexpr double right = 30;
+constexpr double plotTop = 128;      // under the title, verdict, legend and the copies of a full bar
+constexpr double minPlotWidth = 560;
+constexpr double maxBarWidth = 44;
+constexpr double labelCharWidth = 7.4;  // a 12-pixel sans-serif character, roughly
+constexpr const char* barColour = "#5b8cc8";
+constexpr const char* topColour = "#e07b24";
+constexpr const char* inkColour = "#1f2933";
+constexpr const char* greyColour = "#6b7785";
+
+// A coordinate with at most one decimal, with a dot whatever the locale.
+std::string num(double v) {
+    long long tenths = std::llround(v * 10);
+    std::string text = tenths < 0 ? "-" : "";
+    tenths = std::llabs(tenths);
+    text += std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+    return text;
+}
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
+std::size_t utf8Length(const std::string& s, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+std::string xmlText(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else if (c == '\'') out += "&apos;";
+        else if (c < 0x20) out += "\xEF\xBF\xBD";  // not allowed in XML at all
+        else if (c < 0x80) out += static_cast<char>(c);
+        else if (std::size_t n = utf8Length(s, i)) {
+            out += s.substr(i, n);
+            i += n - 1;
+        } else {
+            char ref[16];
+            std::snprintf(ref, sizeof ref, "&#x%X;", c);
+            out += ref;
+        }
+    }
+    return out;
+}
+
+struct Layout {
+    std::size_t bars = 0;
+    double slot = 0;        // horizontal room of one value
+    double barWidth = 0;
+    double plotWidth = 0;
+    double width = 0;
+    double height = 0;
+    double plotBottom = plotTop + chartPlotHeight;
+    bool narrow = false;    // copies written upright when the bars are close
+    bool slanted = false;   // value labels slanted when they do not fit under their bar
+    double labelRoom = 0;   // below the plot, for the value labels
+};
+
+Layout layOut(const ChartInput& in) {
+    Layout l;
+    l.bars = std::max<std::size_t>(in.results.size(), 1);
+    double slot = l.bars <= 8 ? 64 : l.bars <= 16 ? 44 : l.bars <= 24 ? 32 : 24;
+    l.plotWidth = std::max(minPlotWidth, slot * l.bars);
+    l.slot = l.plotWidth / l.bars;
+    l.barWidth = std::min(maxBarWidth, l.slot * 0.62);
+    l.narrow = l.slot < 40;
+    std::size_t longest = 1;
+    for (const ValueResult& r : in.results) longest = std::max(longest, r.value.size());
+    double labelWidth = longest * labelCharWidth;
+    l.slanted = labelWidth > l.slot - 6;
+    l.labelRoom = l.slanted ? 24 + labelWidth * 0.71 : 30;
+    l.width = left + l.plotWidth + right;
+    l.height = l.plotBottom + l.labelRoom + 34;
+    return l;
+}
+
+double yOf(double fraction) { return plotTop + chartPlotHeight * (1 - fraction); }
+
+std::string text(double x, double y, const std::string& body, const std::string& attributes) {
+    return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + attributes + ">" + body + "</text>\n";
+}
+
+std::string line(double x1, double y1, double x2, double y2, const std::string& attributes) {
+    return "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) + "\" " + attributes + "/>\n";
+}
+
+int32_t seatsPlayed(const ChartInput& in) {
+    int64_t seats = 0;
+    for (const ValueResult& r : in.results) seats += r.counts.seats();
+    return static_cast<int32_t>(std::min<int64_t>(seats, INT32_MAX));
+}
+
+std::string header(const ChartInput& in, const Layout& l) {
+    std::string svg;
+    std::string title = "Torneo " + xmlText(in.tournamentName) + ": " + std::to_string(seatsPlayed(in)) + " partite del robot in prova";
+    svg += "<title>" + title + "</title>\n";
+    svg += "<rect x=\"0\" y=\"0\" width=\"" + num(l.width) + "\" height=\"" + num(l.height) + "\" fill=\"#ffffff\"/>\n";
+    svg += text(left, 30, title, "font-size=\"18\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"");
+    svg += text(left, 54, xmlText(in.verdict), "font-size=\"14\" fill=\"" + std::string(inkColour) + "\"");
+    std::string legend = "Barra: vittorie in % delle partite giocate con il valore. Linea: intervallo al 95 % (Wilson). "
+                         "Numero: copie nel pool.";
+    svg += text(left, 76, legend, "font-size=\"12\" fill=\"" + std::string(greyColour) + "\"");
+    svg += "<rect x=\"" + num(left) + "\" y=\"80\" width=\"10\" height=\"10\" fill=\"" + topColour + "\"/>\n";
+    svg += text(left + 15, 89, "il valore in testa alla classifica", "font-size=\"12\" fill=\"" + std::string(greyColour) + "\"");
+    return svg;
+}
+
+std::string axes(const Layout& l) {
+    std::string svg;
+    svg += "<rect class=\"plot\" x=\"" + num(left) + "\" y=\"" + num(plotTop) + "\" width=\"" + num(l.plotWidth) + "\" height=\"" +
+           num(chartPlotHeight) + "\" fill=\"#f7f9fb\" stroke=\"#c8d0d8\"/>\n";
+    for (int percent = 0; percent <= 100; percent += 25) {
+        double y = yOf(percent / 100.0);
+        if (percent > 0 && percent < 100) svg += line(left, y, left + l.plotWidth, y, "stroke=\"#dde3e9\"");
+        svg += text(left - 8, y + 4, std::to_string(percent) + " %", "font-size=\"12\" text-anchor=\"end\" fill=\"" + std::string(greyColour) + "\"");
+    }
+    double mid = plotTop + chartPlotHeight / 2;
+    svg += text(18, mid, "vittorie", "font-size=\"12\" text-anchor=\"middle\" fill=\"" + std::string(greyColour) +
+                                         "\" transform=\"rotate(-90 18 " + num(mid) + ")\"");
+    return svg;
+}
+
+std::string barTooltip(const ValueResult& r) {
+    std::string tip = xmlText(r.value) + ": " + std::to_string(r.counts.wins) + " vittorie, " + std::to_string(r.counts.ties) +
+                      " pareggi, " + std::to_string(r.counts.losses) + " sconfitte su " + std::to_string(r.counts.seats()) + " partite";
+    if (r.share.known)
+        tip += "; " + percentText(r.share.share) + " % (95 %: " + percentText(r.share.low) + " - " + percentText(r.share.high) + " %)";
+    return tip + "; " + std::to_string(r.copies) + " copie";
+}
+
+std::string interval(const ValueResult& r, double cx, const Layout& l) {
+    if (!r.share.known) return "";
+    double cap = std::min(10.0, l.barWidth * 0.4);
+    double yLow = yOf(r.share.low), yHigh = yOf(r.share.high);
+    std::string ink = "stroke=\"" + std::string(inkColour) + "\" stroke-width=\"1.6\"";
+    return line(cx, yLow, cx, yHigh, "class=\"interval\" " + ink) + line(cx - cap, yLow, cx + cap, yLow, ink) +
+           line(cx - cap, yHigh, cx + cap, yHigh, ink);
+}
+
+std::string copiesLabel(const ValueResult& r, double cx, const Layout& l) {
+    double top = r.share.known ? yOf(r.share.high) : yOf(0);
+    std::string attributes = "class=\"copies\" font-size=\"11\" fill=\"" + std::string(inkColour) + "\"";
+    if (!l.narrow) return text(cx, top - 6, std::to_string(r.copies), attributes + " text-anchor=\"middle\"");
+    return text(cx + 4, top - 5, std::to_string(r.copies), attributes + " transform=\"rotate(-90 " + num(cx + 4) + " " + num(top - 5) + ")\"");
+}
+
+std::string valueLabel(const ValueResult& r, double cx, const Layout& l, bool top) {
+    std::string attributes = "class=\"label\" font-size=\"12\" fill=\"" + std::string(r.share.known ? inkColour : greyColour) + "\"";
+    if (top) attributes += " font-weight=\"bold\"";
+    if (!l.slanted) return text(cx, l.plotBottom + 18, xmlText(r.value), attributes + " text-anchor=\"middle\"");
+    double y = l.plotBottom + 14;
+    return text(cx + 3, y, xmlText(r.value), attributes + " text-anchor=\"end\" transform=\"rotate(-45 " + num(cx + 3) + " " + num(y) + ")\"");
+}
+
+std::string bar(const ValueResult& r, std::size_t slot, const Layout& l, bool top) {
+    double cx = left + l.slot * (slot + 0.5);
+    double height = r.share.known ? chartPlotHeight * r.share.share : 0;
+    std::string svg = "<g class=\"value\">\n";
+    svg += "<rect class=\"bar\" x=\"" + num(cx - l.barWidth / 2) + "\" y=\"" + num(l.plotBottom - height) + "\" width=\"" + num(l.barWidth) +
+           "\" height=\"" + num(height) + "\" fill=\"" + (top ? topColour : barColour) + "\"><title>" + barTooltip(r) + "</title></rect>\n";
+    svg += interval(r, cx, l);
+    svg += copiesLabel(r, cx, l);
+    svg += valueLabel(r, cx, l, top);
+    return svg + "</g>\n";
+}
+
+// Bars stand in the order of the values, so that a player sees the shape of
+// the parameter's landscape: by number when every value is one, else as the
+// pool sorts them.
+bool asNumber(const std::string& value, double& number) {
+    char* end = nullptr;
+    number = std::strtod(value.c_str(), &end);
+    return !value.empty() && end == value.c_str() + value.size() && std::isfinite(number);
+}
+
+std::vector<std::size_t> barOrder(const std::vector<ValueResult>& results) {
+    std::vector<std::size_t> order(results.size());
+    std::vector<double> numbers(results.size());
+    bool numeric = true;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        order[i] = i;
+        numeric = asNumber(results[i].value, numbers[i]) && numeric;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (numeric && numbers[a] != numbers[b]) return numbers[a] < numbers[b];
+        return results[a].value < results[b].value;
+    });
+    return order;
+}
+
+}  // namespace
+
+std::string valueChartSvg(const ChartInput& in) {
+    Layout l = layOut(in);
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + num(l.width) + "\" height=\"" + num(l.height) +
+           "\" viewBox=\"0 0 " + num(l.width) + " " + num(l.height) + "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\">\n";
+    svg += header(in, l);
+    svg += axes(l);
+    std::vector<std::size_t> order = barOrder(in.results);
+    for (std::size_t slot = 0; slot < order.size(); ++slot) svg += bar(in.results[order[slot]], slot, l, order[slot] == 0);
+    svg += text(left, l.height - 12, "Valori mai giocati: barra vuota, etichetta grigia. Tabella completa nel file " + xmlText(in.tournamentName) + ".csv",
+                "font-size=\"11\" fill=\"" + std::string(greyColour) + "\"");
+    return svg + "</svg>\n";
+}

@@ -1,0 +1,20 @@
+// The chart of the per-value results: a plain SVG 1.1 document, one bar per
+// value with its 95 % interval, for a player to open in a browser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tuning/value_results.h"
+
+struct ChartInput {
+    std::string tournamentName;
+    std::string verdict;               // the verdict line, shown under the title
+    std::vector<ValueResult> results;  // the standings' order: the first is on top
+};
+
+// Plot geometry, fixed so that a reader (and a test) can map heights back to percents.
+constexpr double chartPlotHeight = 300;
+
+std::string valueChartSvg(const ChartInput& input);

@@ -1,0 +1,94 @@
+// The per-value table and chart, written whole or not at all: each file goes
+// to a temporary name first and is renamed into place, so a reader never
+// finds half a file, even when the program is stopped while writing.
+#include "tuning/value_results.h"
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "state/tournament_state.h"
+#include "tuning/report.h"
+#include "tuning/value_chart.h"
+
+namespace {
+
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, its
+// quotes doubled.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string csvRow(const ValueResult& r) {
+    std::string row = csvField(r.value) + "," + std::to_string(r.counts.seats()) + "," + std::to_string(r.counts.wins) + "," +
+                      std::to_string(r.counts.ties) + "," + std::to_string(r.counts.losses) + ",";
+    // A value never played has no share: its percent cells stay empty.
+    if (r.share.known) row += percentText(r.share.share) + "," + percentText(r.share.low) + "," + percentText(r.share.high);
+    else row += ",,";
+    return row + "," + std::to_string(r.copies) + "\n";
+}
+
+std::string fileName(const char* extension) { return std::string(state.tournamentName.view()) + extension; }
+
+bool writeWhole(const std::string& name, const std::string& text, const char* mode) {
+    std::string temp = name + ".tmp";
+    std::unique_ptr<File> out = File::open(temp, mode);
+    bool written = out != nullptr && out->write(text) && out->commit();
+    if (out != nullptr) written = out->close() && written;
+    if (written && renameFile(temp, name)) return true;
+    deleteFile(temp);
+    return false;
+}
+
+}  // namespace
+
+bool gatherValueResults(std::vector<ValueResult>& results) {
+    results.clear();
+    std::vector<StandingsRow> rows;
+    if (!readStandings(rows)) return false;
+    for (const StandingsRow& row : rows) {
+        ValueResult& r = results.emplace_back();
+        r.value = row.value;
+        r.copies = row.copies;
+        if (const ValueTally* tally = state.valueTallies.find(row.value)) r.counts = tally->total;
+        r.share = winShare(r.counts.wins, r.counts.seats());
+    }
+    return true;
+}
+
+std::string valueVerdict(const std::vector<ValueResult>& results) {
+    std::vector<VerdictRow> rows;
+    for (const ValueResult& r : results) rows.push_back({r.value, r.counts.seats(), r.share});
+    return verdictText(rows);
+}
+
+std::string valueCsvText(const std::vector<ValueResult>& results) {
+    std::string text = "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie\n";
+    for (const ValueResult& r : results) text += csvRow(r);
+    return text;
+}
+
+bool writeValueResults() {
+    ChartInput chart;
+    if (!gatherValueResults(chart.results)) return false;
+    chart.tournamentName = state.tournamentName.view();
+    chart.verdict = valueVerdict(chart.results);
+    // The table is a DOS text file like the program's others: CR LF, as RFC 4180 has it too.
+    bool table = writeWhole(fileName(".csv"), valueCsvText(chart.results), "wt");
+    bool svg = writeWhole(fileName(".svg"), valueChartSvg(chart), "wb");
+    return table && svg;
+}
+
+void showValueVerdict(bool written) {
+    std::vector<ValueResult> results;
+    if (gatherValueResults(results)) screenPrint(" %s\n", valueVerdict(results).c_str());
+    std::string csv = fileName(".csv"), svg = fileName(".svg");
+    if (written) screenPrint(" Risultati per valore nei file %s e %s\n", csv.c_str(), svg.c_str());
+    else screenPrint(" Risultati per valore non salvati nei file %s e %s\n", csv.c_str(), svg.c_str());
+}

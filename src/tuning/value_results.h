@@ -1,0 +1,34 @@
+// The per-value results that a player reads: <tournamentName>.csv and
+// <tournamentName>.svg in StartDir, written at every standings refresh and at
+// the end, and the verdict lines of the final screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tuning/value_tallies.h"
+
+// One value of the standings with what it did.
+struct ValueResult {
+    std::string value;
+    int32_t copies = 0;     // copies in the pool
+    OutcomeCounts counts;   // seats played with it
+    WinShare share;         // its share of wins and the interval
+};
+
+// The values in the standings' order with their tallies. False when the pool
+// holds more than 40 distinct values (the standings stop the program then).
+bool gatherValueResults(std::vector<ValueResult>& results);
+// The verdict on the value on top of `results`.
+std::string valueVerdict(const std::vector<ValueResult>& results);
+// The CSV table: a header row, then one row per value, CR LF line ends added
+// by the file's text mode.
+std::string valueCsvText(const std::vector<ValueResult>& results);
+
+// Writes both files in the current directory (StartDir), each through a
+// temporary file and a rename. False when they could not be written.
+bool writeValueResults();
+// The final screen's lines after the report: the verdict and the two files
+// (or that they could not be written).
+void showValueVerdict(bool written);

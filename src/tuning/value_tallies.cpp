@@ -1,0 +1,116 @@
+// Per-value tallies, the Wilson score interval and the verdict. The counts
+// stop at the 32-bit maximum instead of wrapping: no tournament gets there,
+// and a wrapped count would read as a negative one.
+#include "tuning/value_tallies.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "state/tournament_state.h"
+
+namespace {
+
+void countOne(int32_t& count) {
+    if (count < INT32_MAX) ++count;
+}
+
+// z for a two-sided 95 % interval of the normal distribution.
+constexpr double z95 = 1.959963984540054;
+
+// Values named in a verdict: the first few, then how many more.
+constexpr std::size_t namedInVerdict = 6;
+
+// "40", "40 e 50", "40, 50 e 55", then "... e altri 3".
+std::string listOfValues(const std::vector<std::string_view>& values) {
+    std::size_t shown = values.size() > namedInVerdict ? namedInVerdict : values.size();
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += (i + 1 == shown && shown == values.size()) ? " e " : ", ";
+        text += values[i];
+    }
+    if (shown < values.size()) text += " e altri " + std::to_string(values.size() - shown);
+    return text;
+}
+
+}  // namespace
+
+int32_t OutcomeCounts::seats() const {
+    int64_t sum = static_cast<int64_t>(wins) + ties + losses;
+    return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+
+void OutcomeCounts::add(SeatOutcome outcome) {
+    if (outcome == SeatOutcome::win) countOne(wins);
+    else if (outcome == SeatOutcome::tie) countOne(ties);
+    else countOne(losses);
+}
+
+const ValueTally* ValueTallies::find(std::string_view value) const {
+    for (const ValueTally& tally : values)
+        if (tally.value == value) return &tally;
+    return nullptr;
+}
+
+ValueTally& ValueTallies::recordOf(std::string_view value) {
+    for (ValueTally& tally : values)
+        if (tally.value == value) return tally;
+    ValueTally& tally = values.emplace_back();
+    tally.value.set(value);
+    return tally;
+}
+
+void tallySeat(std::string_view value, SeatOutcome outcome) { state.valueTallies.recordOf(value).total.add(outcome); }
+
+WinShare winShare(int32_t wins, int32_t seats) {
+    WinShare share;
+    if (seats <= 0) return share;
+    double n = seats;
+    double p = wins / n;
+    double z2 = z95 * z95;
+    double denominator = 1 + z2 / n;
+    double centre = (p + z2 / (2 * n)) / denominator;
+    double half = z95 * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / denominator;
+    share.known = true;
+    share.share = p;
+    share.low = std::fmax(0.0, centre - half);
+    share.high = std::fmin(1.0, centre + half);
+    return share;
+}
+
+std::string percentText(double fraction) {
+    long long tenths = std::llround(fraction * 1000);
+    if (tenths < 0) tenths = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%lld", tenths / 10, tenths % 10);
+    return text;
+}
+
+std::string verdictText(const std::vector<VerdictRow>& rows) {
+    if (rows.empty()) return "";
+    const VerdictRow& top = rows.front();
+    std::string name(top.value);
+    if (rows.size() == 1) return name + " e' l'unico valore del pool";
+    if (top.seats < verdictMinSeats)
+        return name + " in testa, ma con solo " + std::to_string(top.seats) + " partite: servono altre partite";
+    // Only values played often enough are compared: a value drawn a few
+    // times has an interval too wide to say anything.
+    std::vector<std::string_view> close, better;
+    bool compared = false;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const VerdictRow& other = rows[i];
+        if (other.seats < verdictMinSeats) continue;
+        compared = true;
+        if (other.share.low > top.share.high) better.push_back(other.value);
+        else if (other.share.high >= top.share.low) close.push_back(other.value);
+    }
+    if (!compared)
+        return name + " in testa, ma nessun altro valore ha ancora " + std::to_string(verdictMinSeats) +
+               " partite: servono altre partite";
+    if (!better.empty())
+        return name + " in testa, ma " + listOfValues(better) + (better.size() == 1 ? " vince" : " vincono") +
+               " piu' spesso (95 %): servono altre partite";
+    if (!close.empty())
+        return name + " in testa, ma non ancora distinto da " + listOfValues(close) + " (95 %): servono altre partite";
+    return name + " e' migliore di tutti gli altri valori (95 %)";
+}

@@ -1,0 +1,72 @@
+// Per-value tallies: how every seat of the robot under test ended, counted
+// for the value it was played with, across both phases and across a save.
+// Also the 95 % Wilson score interval of a value's share of wins and the
+// verdict on whether the value on top is better than the others.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/fixed_text.h"
+
+// How one seat ended, as the reward rules read it: a win, else a tie, else a loss.
+enum class SeatOutcome { win, tie, loss };
+
+// Seats counted by how they ended.
+struct OutcomeCounts {
+    int32_t wins = 0;
+    int32_t ties = 0;
+    int32_t losses = 0;
+
+    int32_t seats() const;
+    void add(SeatOutcome outcome);
+};
+
+// The seats played with one value of the pool. Further breakdowns of the
+// same seats (by opponents, say) belong here beside the total.
+struct ValueTally {
+    FixedText<21> value;   // the value's text, as in a pool slot
+    OutcomeCounts total;   // every seat played with it
+};
+
+// The tallies of a tournament: one record per value played, in the order in
+// which each was first played. Lives in the tournament record.
+struct ValueTallies {
+    std::vector<ValueTally> values;
+
+    // The record of `value`, or null when it has not been played.
+    const ValueTally* find(std::string_view value) const;
+    // The record of `value`, made when there is none yet.
+    ValueTally& recordOf(std::string_view value);
+};
+
+// Counts one seat of the robot under test for the value the run was played
+// with. Takes the value as an argument: the run's own, whatever was drawn since.
+void tallySeat(std::string_view value, SeatOutcome outcome);
+
+// A share of wins with its 95 % Wilson score interval, as fractions 0 to 1.
+struct WinShare {
+    bool known = false;  // false when no seat was played: no share, no interval
+    double share = 0;
+    double low = 0;
+    double high = 0;
+};
+WinShare winShare(int32_t wins, int32_t seats);
+
+// A fraction as a percent with one decimal and a dot ("37.5"), the same in every locale.
+std::string percentText(double fraction);
+
+// What the verdict looks at for one value, in the standings' order.
+struct VerdictRow {
+    std::string_view value;
+    int32_t seats = 0;
+    WinShare share;
+};
+// Seats a value needs before the verdict compares with it.
+constexpr int32_t verdictMinSeats = 30;
+// The verdict on the first row, the value on top: better than every other
+// value played at least verdictMinSeats times, or not yet, and from which.
+// Empty when there are no rows.
+std::string verdictText(const std::vector<VerdictRow>& rows);
