@@ -19,7 +19,7 @@ bool writeTallyFile(const std::string& path, int32_t entriesDone);
 // On a resume, with StartDir current and the pool loaded: reads the tally
 // file of the save whose entries-done counter is `entriesDone` into the
 // tournament record. Without a file the tallies start empty, and a line
-// says so. A damaged file, or one of another save, is refused like a damaged
+// says so unless quiet. A damaged file, or one of another save, is refused like a damaged
 // save: the WorkDir is removed, the save kept, exit code 255.
 void readTallyFile(int32_t entriesDone);
 // Deletes the tally file of the tournament's save, here (StartDir).

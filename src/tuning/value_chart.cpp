@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr double left = 74;          // room for the percent labels and the axis title
+constexpr double minLeft = 74;       // room for the percent labels and the axis title
 constexpr double right = 30;
-constexpr double plotTop = 128;      // under the title, verdict, legend and the copies of a full bar
+constexpr double plotTop = 152;      // under the title, verdict, legend and the copies of a full bar
 constexpr double minPlotWidth = 560;
 constexpr double maxBarWidth = 44;
 constexpr double labelCharWidth = 7.4;  // a 12-pixel sans-serif character, roughly
@@ -66,6 +66,7 @@ std::string xmlText(const std::string& s) {
 }
 
 struct Layout {
+    double left = minLeft;  // the plot's left edge
     std::size_t bars = 0;
     double slot = 0;        // horizontal room of one value
     double barWidth = 0;
@@ -90,8 +91,10 @@ Layout layOut(const ChartInput& in) {
     for (const ValueResult& r : in.results) longest = std::max(longest, r.value.size());
     double labelWidth = longest * labelCharWidth;
     l.slanted = labelWidth > l.slot - 6;
-    l.labelRoom = l.slanted ? 24 + labelWidth * 0.71 : 30;
-    l.width = left + l.plotWidth + right;
+    l.labelRoom = l.slanted ? 24 + labelWidth * 0.71 : 44;
+    // A slanted first label reaches left of its bar.
+    if (l.slanted) l.left = std::max(minLeft, labelWidth * 0.71 - l.slot / 2 + 12);
+    l.width = l.left + l.plotWidth + right;
     l.height = l.plotBottom + l.labelRoom + 34;
     return l;
 }
@@ -114,27 +117,27 @@ int32_t seatsPlayed(const ChartInput& in) {
 
 std::string header(const ChartInput& in, const Layout& l) {
     std::string svg;
-    std::string title = "Torneo " + xmlText(in.tournamentName) + ": " + std::to_string(seatsPlayed(in)) + " partite del robot in prova";
+    std::string title = xmlText(in.tournamentName) + ": " + std::to_string(seatsPlayed(in)) + " partite del robot in prova";
+    std::string grey = "font-size=\"12\" fill=\"" + std::string(greyColour) + "\"";
     svg += "<title>" + title + "</title>\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + num(l.width) + "\" height=\"" + num(l.height) + "\" fill=\"#ffffff\"/>\n";
-    svg += text(left, 30, title, "font-size=\"18\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"");
-    svg += text(left, 54, xmlText(in.verdict), "font-size=\"14\" fill=\"" + std::string(inkColour) + "\"");
-    std::string legend = "Barra: vittorie in % delle partite giocate con il valore. Linea: intervallo al 95 % (Wilson). "
-                         "Numero: copie nel pool.";
-    svg += text(left, 76, legend, "font-size=\"12\" fill=\"" + std::string(greyColour) + "\"");
-    svg += "<rect x=\"" + num(left) + "\" y=\"80\" width=\"10\" height=\"10\" fill=\"" + topColour + "\"/>\n";
-    svg += text(left + 15, 89, "il valore in testa alla classifica", "font-size=\"12\" fill=\"" + std::string(greyColour) + "\"");
+    svg += text(l.left, 30, title, "font-size=\"18\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"");
+    svg += text(l.left, 54, xmlText(in.verdict), "class=\"verdict\" font-size=\"14\" fill=\"" + std::string(inkColour) + "\"");
+    svg += text(l.left, 78, "Barre: vittorie in % delle partite. Linee: intervallo al 95 % (Wilson).", grey);
+    svg += text(l.left, 96, "Sopra la barra: copie nel pool. Sotto il valore: partite giocate.", grey);
+    svg += "<rect x=\"" + num(l.left) + "\" y=\"105\" width=\"11\" height=\"11\" fill=\"" + topColour + "\"/>\n";
+    svg += text(l.left + 16, 115, "il valore in testa alla classifica", grey);
     return svg;
 }
 
 std::string axes(const Layout& l) {
     std::string svg;
-    svg += "<rect class=\"plot\" x=\"" + num(left) + "\" y=\"" + num(plotTop) + "\" width=\"" + num(l.plotWidth) + "\" height=\"" +
+    svg += "<rect class=\"plot\" x=\"" + num(l.left) + "\" y=\"" + num(plotTop) + "\" width=\"" + num(l.plotWidth) + "\" height=\"" +
            num(chartPlotHeight) + "\" fill=\"#f7f9fb\" stroke=\"#c8d0d8\"/>\n";
     for (int percent = 0; percent <= 100; percent += 25) {
         double y = yOf(percent / 100.0);
-        if (percent > 0 && percent < 100) svg += line(left, y, left + l.plotWidth, y, "stroke=\"#dde3e9\"");
-        svg += text(left - 8, y + 4, std::to_string(percent) + " %", "font-size=\"12\" text-anchor=\"end\" fill=\"" + std::string(greyColour) + "\"");
+        if (percent > 0 && percent < 100) svg += line(l.left, y, l.left + l.plotWidth, y, "stroke=\"#dde3e9\"");
+        svg += text(l.left - 8, y + 4, std::to_string(percent) + " %", "font-size=\"12\" text-anchor=\"end\" fill=\"" + std::string(greyColour) + "\"");
     }
     double mid = plotTop + chartPlotHeight / 2;
     svg += text(18, mid, "vittorie", "font-size=\"12\" text-anchor=\"middle\" fill=\"" + std::string(greyColour) +
@@ -174,8 +177,15 @@ std::string valueLabel(const ValueResult& r, double cx, const Layout& l, bool to
     return text(cx + 3, y, xmlText(r.value), attributes + " text-anchor=\"end\" transform=\"rotate(-45 " + num(cx + 3) + " " + num(y) + ")\"");
 }
 
+// The seats played, under the value, where there is room for them.
+std::string seatsLabel(const ValueResult& r, double cx, const Layout& l) {
+    if (l.slanted) return "";
+    return text(cx, l.plotBottom + 34, std::to_string(r.counts.seats()),
+                "class=\"seats\" font-size=\"10\" text-anchor=\"middle\" fill=\"" + std::string(greyColour) + "\"");
+}
+
 std::string bar(const ValueResult& r, std::size_t slot, const Layout& l, bool top) {
-    double cx = left + l.slot * (slot + 0.5);
+    double cx = l.left + l.slot * (slot + 0.5);
     double height = r.share.known ? chartPlotHeight * r.share.share : 0;
     std::string svg = "<g class=\"value\">\n";
     svg += "<rect class=\"bar\" x=\"" + num(cx - l.barWidth / 2) + "\" y=\"" + num(l.plotBottom - height) + "\" width=\"" + num(l.barWidth) +
@@ -183,6 +193,7 @@ std::string bar(const ValueResult& r, std::size_t slot, const Layout& l, bool to
     svg += interval(r, cx, l);
     svg += copiesLabel(r, cx, l);
     svg += valueLabel(r, cx, l, top);
+    svg += seatsLabel(r, cx, l);
     return svg + "</g>\n";
 }
 
@@ -221,7 +232,7 @@ std::string valueChartSvg(const ChartInput& in) {
     svg += axes(l);
     std::vector<std::size_t> order = barOrder(in.results);
     for (std::size_t slot = 0; slot < order.size(); ++slot) svg += bar(in.results[order[slot]], slot, l, order[slot] == 0);
-    svg += text(left, l.height - 12, "Valori mai giocati: barra vuota, etichetta grigia. Tabella completa nel file " + xmlText(in.tournamentName) + ".csv",
+    svg += text(l.left, l.height - 12, "Valori mai giocati: barra vuota, etichetta grigia. Tabella completa nel file " + xmlText(in.tournamentName) + ".csv",
                 "font-size=\"11\" fill=\"" + std::string(greyColour) + "\"");
     return svg + "</svg>\n";
 }

@@ -92,7 +92,8 @@ std::string verdictText(const std::vector<VerdictRow>& rows) {
     std::string name(top.value);
     if (rows.size() == 1) return name + " e' l'unico valore del pool";
     if (top.seats < verdictMinSeats)
-        return name + " in testa, ma con solo " + std::to_string(top.seats) + " partite: servono altre partite";
+        return name + " in testa, ma con solo " + std::to_string(top.seats) + (top.seats == 1 ? " partita" : " partite") +
+               ": servono altre partite";
     // Only values played often enough are compared: a value drawn a few
     // times has an interval too wide to say anything.
     std::vector<std::string_view> close, better;

@@ -260,6 +260,9 @@ TEST(Tournament, TwoPhasesShareThePoolAndTheLog) {
     EXPECT_EQ(readFile(dir / "torneo.log"),
               logHeader(8) + repeated(game, 8) + "\n\n----------\n\n\n" + logHeader(4) + repeated(game, 4));
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{1 + 3 * 12, "40"}}));
+    // The per-value table counts the seats of both phases.
+    EXPECT_EQ(readFile(dir / "torneo.csv"),
+              dosLines({"valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie", "40,12,12,0,0,100.0,75.8,100.0,37"}));
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(SaveFileTest, PoolGoesSortedIntoItsOwnFileAndTheScreenSaysSo) {
 // A save is written whole or not at all: what blocks either file leaves
 // neither of them, and the tournament stops with its WorkDir removed.
 TEST_F(SaveFileTest, SaveThatCannotBeWrittenStopsWithNeitherFile) {
-    for (const char* blocked : {"torneo.dat", "torneo.mes"}) {
+    for (const char* blocked : {"torneo.dat", "torneo.mes", "torneo.esi"}) {
         SCOPED_TRACE(blocked);
         fs::create_directory(path(blocked));
         state.faceToFace = 1;
@@ -400,6 +400,7 @@ TEST_F(SaveTailTest, ContinuedLogMustExist) {
 TEST_F(SaveTailTest, ConsumedSaveGoesWithItsPool) {
     e2e::writeFile(path("torneo.dat"), "9\n");
     e2e::writeFile(path("torneo.mes"), "1\n");
+    e2e::writeFile(path("torneo.esi"), "tornix-esiti 1\n");
     e2e::writeFile(path("altro.dat"), "9\n");
     deleteSaveFiles();
     EXPECT_EQ(e2e::listTree(dir()), std::vector<std::string>{"altro.dat"});

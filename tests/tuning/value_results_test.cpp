@@ -1,0 +1,371 @@
+// The per-value table and chart: the CSV in the standings' order with its
+// quoting and empty cells, the files written whole, and the SVG read back as
+// XML: one bar per value, its height following the table, its interval
+// inside the plot, nothing outside the document.
+#include "tuning/value_results.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "state/tournament_state.h"
+#include "support/e2e.h"
+#include "support/state_fixture.h"
+#include "tuning/value_chart.h"
+
+namespace {
+
+// ---- A small XML reader: enough to tell a well-formed document and walk it ----
+
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::vector<Element> children;
+    std::string text;  // the character data directly inside, entities decoded
+
+    double number(const std::string& attribute) const {
+        auto it = attributes.find(attribute);
+        EXPECT_NE(it, attributes.end()) << name << " has no " << attribute;
+        return it == attributes.end() ? 0 : std::atof(it->second.c_str());
+    }
+    std::string attribute(const std::string& key) const {
+        auto it = attributes.find(key);
+        return it == attributes.end() ? "" : it->second;
+    }
+};
+
+class XmlReader {
+public:
+    explicit XmlReader(const std::string& text) : s_(text) {}
+
+    // The root element; a fault of form fails the test and gives an empty element.
+    Element document() {
+        skipProlog();
+        Element root;
+        if (!element(root)) return {};
+        skipMisc();
+        if (pos_ != s_.size()) fail("content after the root element");
+        return ok_ ? root : Element{};
+    }
+    bool ok() const { return ok_; }
+
+private:
+    void fail(const std::string& why) {
+        if (ok_) ADD_FAILURE() << "not well-formed XML at byte " << pos_ << ": " << why;
+        ok_ = false;
+    }
+    bool at(const char* text) const { return s_.compare(pos_, std::char_traits<char>::length(text), text) == 0; }
+    void skipBlanks() {
+        while (pos_ < s_.size() && std::string(" \t\r\n").find(s_[pos_]) != std::string::npos) ++pos_;
+    }
+    void skipPast(const char* end) {
+        std::size_t at = s_.find(end, pos_);
+        if (at == std::string::npos) return fail(std::string("no ") + end);
+        pos_ = at + std::char_traits<char>::length(end);
+    }
+    void skipMisc() {
+        for (skipBlanks(); at("<!--"); skipBlanks()) skipPast("-->");
+    }
+    void skipProlog() {
+        if (at("<?xml")) skipPast("?>");
+        skipMisc();
+    }
+    std::string name() {
+        std::size_t start = pos_;
+        while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || std::string(":-_.").find(s_[pos_]) != std::string::npos))
+            ++pos_;
+        if (pos_ == start) fail("a name expected");
+        return s_.substr(start, pos_ - start);
+    }
+    // Character data up to `stop`, entity references checked and decoded.
+    std::string characters(char stop) {
+        std::string out;
+        while (ok_ && pos_ < s_.size() && s_[pos_] != stop) {
+            char c = s_[pos_];
+            if (c == '<') {
+                fail("a raw '<'");
+                break;
+            }
+            if (c != '&') {
+                out += c;
+                ++pos_;
+                continue;
+            }
+            std::size_t end = s_.find(';', pos_);
+            if (end == std::string::npos) return fail("an unended entity"), out;
+            std::string ref = s_.substr(pos_ + 1, end - pos_ - 1);
+            static const std::map<std::string, std::string> named = {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}};
+            if (named.count(ref)) out += named.at(ref);
+            else if (ref.size() > 2 && ref[0] == '#' && ref[1] == 'x' && ref.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
+                out += codePoint(std::strtol(ref.c_str() + 2, nullptr, 16));
+            else if (ref.size() > 1 && ref[0] == '#' && ref.find_first_not_of("0123456789", 1) == std::string::npos)
+                out += codePoint(std::strtol(ref.c_str() + 1, nullptr, 10));
+            else fail("an unknown entity &" + ref + ";");
+            pos_ = end + 1;
+        }
+        return out;
+    }
+    // A character reference: the chart writes one only for a byte that is not
+    // UTF-8, as that byte's Latin-1 character.
+    std::string codePoint(long c) {
+        if (c < 0x80 || c > 0xFF) fail("a character reference the chart does not write");
+        return std::string(1, static_cast<char>(c));
+    }
+    bool element(Element& e) {
+        if (!at("<")) return fail("an element expected"), false;
+        ++pos_;
+        e.name = name();
+        while (ok_) {
+            skipBlanks();
+            if (at("/>")) {
+                pos_ += 2;
+                return true;
+            }
+            if (at(">")) {
+                ++pos_;
+                break;
+            }
+            std::string key = name();
+            skipBlanks();
+            if (!at("=")) return fail("'=' expected after " + key), false;
+            ++pos_;
+            skipBlanks();
+            if (!at("\"") && !at("'")) return fail("a quoted value expected"), false;
+            char quote = s_[pos_++];
+            if (e.attributes.count(key)) fail("attribute " + key + " twice");
+            e.attributes[key] = characters(quote);
+            ++pos_;
+        }
+        while (ok_ && pos_ < s_.size()) {
+            e.text += characters('<');
+            if (at("</")) {
+                pos_ += 2;
+                if (name() != e.name) fail("end tag of another element than " + e.name);
+                skipBlanks();
+                if (!at(">")) fail("'>' expected");
+                ++pos_;
+                return ok_;
+            }
+            if (at("<!--")) {
+                skipPast("-->");
+                continue;
+            }
+            e.children.emplace_back();
+            if (!element(e.children.back())) return false;
+        }
+        fail("unended element " + e.name);
+        return false;
+    }
+
+    const std::string& s_;
+    std::size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+// Every element below `e` (itself included) that `keep` accepts.
+void collect(const Element& e, const std::function<bool(const Element&)>& keep, std::vector<const Element*>& out) {
+    if (keep(e)) out.push_back(&e);
+    for (const Element& child : e.children) collect(child, keep, out);
+}
+
+std::vector<const Element*> byClass(const Element& e, const std::string& cls) {
+    std::vector<const Element*> out;
+    collect(e, [&](const Element& x) { return x.attribute("class") == cls; }, out);
+    return out;
+}
+
+// ---- The CSV read back ----
+
+// Fields of one CSV line, RFC 4180 quoting undone.
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
+        else if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
+
+std::map<std::string, std::vector<std::string>> csvByValue(const std::string& csv) {
+    std::map<std::string, std::vector<std::string>> rows;
+    std::size_t at = csv.find('\n') + 1;
+    while (at < csv.size()) {
+        std::size_t end = csv.find('\n', at);
+        std::vector<std::string> fields = csvFields(csv.substr(at, end - at));
+        rows[fields[0]] = fields;
+        at = end + 1;
+    }
+    return rows;
+}
+
+class ValueResultsTest : public unit::StateTest {
+protected:
+    void SetUp() override {
+        unit::StateTest::SetUp();
+        state.tournamentName.set("torneo");
+    }
+    static void played(const std::string& value, int32_t wins, int32_t ties, int32_t losses) {
+        ValueTally& t = state.valueTallies.recordOf(value);
+        t.total = {wins, ties, losses};
+    }
+    static std::vector<ValueResult> results() {
+        std::vector<ValueResult> r;
+        EXPECT_TRUE(gatherValueResults(r));
+        return r;
+    }
+};
+
+TEST_F(ValueResultsTest, TableFollowsTheStandingsWithEmptyCellsAndQuotedValues) {
+    // Standings: 45 (3 copies), then 40 and the quoted values (1 copy each, by the report's exchange order).
+    setPool({"40", "45", "45", "a,b", "say\"x\"", "45"});
+    played("45", 7, 1, 12);
+    played("40", 0, 0, 10);
+    played("a,b", 10, 0, 0);
+    EXPECT_EQ(valueCsvText(results()),
+              "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie\n"
+              "45,20,7,1,12,35.0,18.1,56.7,3\n"
+              "40,10,0,0,10,0.0,0.0,27.8,1\n"
+              "\"a,b\",10,10,0,0,100.0,72.2,100.0,1\n"
+              "\"say\"\"x\"\"\",0,0,0,0,,,,1\n");
+}
+
+TEST_F(ValueResultsTest, BothFilesAreWrittenWholeWithCrLfInTheTable) {
+    setPool({"40", "45", "45"});
+    played("45", 1, 0, 0);
+    ASSERT_TRUE(writeValueResults());
+    std::string csv = e2e::readFile(path("torneo.csv"));
+    EXPECT_EQ(csv.substr(0, 10), "valore,par");
+    EXPECT_NE(csv.find("max95_pct,copie\r\n45,1,1,0,0,100.0,20.7,100.0,2\r\n40,0,0,0,0,,,,1\r\n"), std::string::npos) << csv;
+    EXPECT_EQ(e2e::listTree(dir()), (std::vector<std::string>{"torneo.csv", "torneo.svg"}));  // no temporary file left
+}
+
+TEST_F(ValueResultsTest, MoreThanFortyValuesWriteNothing) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 41; ++i) values.push_back(std::to_string(i));
+    setPool(values);
+    EXPECT_FALSE(writeValueResults());
+    EXPECT_TRUE(e2e::listTree(dir()).empty());
+}
+
+TEST_F(ValueResultsTest, ATableThatCannotBeWrittenIsReported) {
+    setPool({"40"});
+    std::filesystem::create_directory(path("torneo.csv.tmp"));  // a directory where the temporary file goes
+    EXPECT_FALSE(writeValueResults());
+    unit::Outcome o = unit::runCaught([] { showValueVerdict(false); });
+    EXPECT_EQ(o.out, " 40 e' l'unico valore del pool\n Risultati per valore non salvati nei file torneo.csv e torneo.svg\n");
+}
+
+// The chart of `results` read back, with the table beside it.
+struct ReadChart {
+    Element svg;
+    std::map<std::string, std::vector<std::string>> table;
+};
+
+ReadChart readChart(const std::vector<ValueResult>& results, const std::string& name = "torneo") {
+    ChartInput in{name, valueVerdict(results), results};
+    std::string text = valueChartSvg(in);
+    XmlReader reader(text);
+    return {reader.document(), csvByValue(valueCsvText(results))};
+}
+
+// Every bar: one per value, bottom on the plot's floor, height following the
+// table's percent, its interval inside the plot and at the table's bounds.
+void expectBarsFollowTheTable(const ReadChart& chart, std::size_t values) {
+    std::vector<const Element*> plots = byClass(chart.svg, "plot");
+    ASSERT_EQ(plots.size(), 1u);
+    const Element& plot = *plots[0];
+    double top = plot.number("y"), bottom = top + plot.number("height"), left = plot.number("x"), right = left + plot.number("width");
+    EXPECT_EQ(plot.number("height"), chartPlotHeight);
+    std::vector<const Element*> groups = byClass(chart.svg, "value");
+    ASSERT_EQ(groups.size(), values);
+    std::set<std::string> seen;
+    for (const Element* g : groups) {
+        std::vector<const Element*> labels = byClass(*g, "label"), bars = byClass(*g, "bar"), intervals = byClass(*g, "interval");
+        ASSERT_EQ(labels.size(), 1u);
+        ASSERT_EQ(bars.size(), 1u);
+        std::string value = labels[0]->text;
+        ASSERT_EQ(chart.table.count(value), 1u) << value;
+        EXPECT_TRUE(seen.insert(value).second) << value << " twice";
+        const std::vector<std::string>& row = chart.table.at(value);
+        const Element& bar = *bars[0];
+        EXPECT_NEAR(bar.number("y") + bar.number("height"), bottom, 0.11) << value;
+        EXPECT_GE(bar.number("x"), left);
+        EXPECT_LE(bar.number("x") + bar.number("width"), right);
+        double pct = row[5].empty() ? 0 : std::atof(row[5].c_str());
+        EXPECT_NEAR(bar.number("height") / chartPlotHeight * 100, pct, 0.09) << value;
+        EXPECT_EQ(byClass(*g, "copies").at(0)->text, row[8]) << value;
+        if (row[5].empty()) {
+            EXPECT_TRUE(intervals.empty()) << value;
+            continue;
+        }
+        ASSERT_EQ(intervals.size(), 1u) << value;
+        const Element& line = *intervals[0];
+        for (const char* y : {"y1", "y2"}) {
+            EXPECT_GE(line.number(y), top - 0.01) << value;
+            EXPECT_LE(line.number(y), bottom + 0.01) << value;
+        }
+        EXPECT_GT(line.number("x1"), bar.number("x"));
+        EXPECT_LT(line.number("x1"), bar.number("x") + bar.number("width"));
+        EXPECT_NEAR((bottom - line.number("y1")) / chartPlotHeight * 100, std::atof(row[6].c_str()), 0.09) << value;
+        EXPECT_NEAR((bottom - line.number("y2")) / chartPlotHeight * 100, std::atof(row[7].c_str()), 0.09) << value;
+    }
+}
+
+TEST_F(ValueResultsTest, ChartIsPlainSvgWithOneBarPerValueFollowingTheTable) {
+    setPool({"40", "45", "45", "45", "a&<b>", "\xE9t\xE9", "50", "50"});
+    played("45", 30, 2, 8);
+    played("40", 3, 0, 27);
+    played("50", 24, 0, 16);
+    played("a&<b>", 0, 0, 1);
+    ReadChart chart = readChart(results(), "gara \"uno\"");
+    EXPECT_EQ(chart.svg.name, "svg");
+    EXPECT_EQ(chart.svg.attribute("xmlns"), "http://www.w3.org/2000/svg");
+    EXPECT_EQ(chart.svg.attribute("version"), "1.1");
+    // No script, no style sheet, nothing from outside the file.
+    std::vector<const Element*> outside;
+    collect(chart.svg, [](const Element& e) {
+        return e.name == "script" || e.name == "style" || e.name == "image" || e.name == "foreignObject" || e.attributes.count("href") ||
+               e.attributes.count("xlink:href") || e.attributes.count("onload");
+    }, outside);
+    EXPECT_TRUE(outside.empty());
+    // The title names the tournament and the seats played; the verdict stands under it.
+    std::vector<const Element*> titles;
+    collect(chart.svg, [](const Element& e) { return e.name == "title"; }, titles);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles[0]->text, "gara \"uno\": 111 partite del robot in prova");
+    EXPECT_EQ(byClass(chart.svg, "verdict").at(0)->text, "45 in testa, ma non ancora distinto da 50 (95 %): servono altre partite");
+    expectBarsFollowTheTable(chart, 5);
+}
+
+TEST_F(ValueResultsTest, FortyValuesWithLongNamesStillFollowTheTable) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 40; ++i) {
+        values.push_back("valore_lungo_" + std::to_string(100 + i));
+        if (i % 3 != 0) played(values.back(), i, i % 2, 40 - i);
+    }
+    setPool(values);
+    ReadChart chart = readChart(results());
+    expectBarsFollowTheTable(chart, 40);
+    // The slanted labels start right of the picture's left edge.
+    EXPECT_GT(byClass(chart.svg, "plot").at(0)->number("x"), 74);
+}
+
+TEST_F(ValueResultsTest, NumericValuesStandInNumericOrderInTheChart) {
+    setPool({"9", "10", "10", "-1", "2.5"});
+    ReadChart chart = readChart(results());
+    std::vector<std::string> order;
+    for (const Element* label : byClass(chart.svg, "label")) order.push_back(label->text);
+    EXPECT_EQ(order, (std::vector<std::string>{"-1", "2.5", "9", "10"}));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Per-value tallies: seats counted per value as the reward rules read them,
+// the 95 % Wilson interval against values worked out by hand, the percent
+// text, and the verdict on the value on top.
+#include "tuning/value_tallies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "state/tournament_state.h"
+#include "support/state_fixture.h"
+
+namespace {
+
+class TallyTest : public unit::StateTest {};
+
+TEST_F(TallyTest, SeatsAddUpPerValueInTheOrderFirstPlayed) {
+    tallySeat("40", SeatOutcome::win);
+    tallySeat("35", SeatOutcome::loss);
+    tallySeat("40", SeatOutcome::tie);
+    tallySeat("40", SeatOutcome::win);
+    const std::vector<ValueTally>& values = state.valueTallies.values;
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].value, "40");
+    EXPECT_EQ(values[0].total.wins, 2);
+    EXPECT_EQ(values[0].total.ties, 1);
+    EXPECT_EQ(values[0].total.losses, 0);
+    EXPECT_EQ(values[0].total.seats(), 3);
+    EXPECT_EQ(values[1].value, "35");
+    EXPECT_EQ(values[1].total.losses, 1);
+    EXPECT_EQ(state.valueTallies.find("36"), nullptr);
+}
+
+TEST_F(TallyTest, CountsStopAtTheLargestNumberInsteadOfWrapping) {
+    ValueTally& tally = state.valueTallies.recordOf("40");
+    tally.total.wins = INT32_MAX;
+    tally.total.losses = 5;
+    tallySeat("40", SeatOutcome::win);
+    EXPECT_EQ(tally.total.wins, INT32_MAX);
+    EXPECT_EQ(tally.total.seats(), INT32_MAX);
+}
+
+// z² for 95 %: 1.959964² = 3.841459.
+constexpr double z2 = 3.841458820694124;
+
+struct WilsonCase {
+    int32_t wins, seats;
+    double low, high;  // as fractions
+};
+
+class Wilson : public ::testing::TestWithParam<WilsonCase> {};
+
+TEST_P(Wilson, BoundsMatchTheHandWorkedValues) {
+    const WilsonCase& c = GetParam();
+    WinShare share = winShare(c.wins, c.seats);
+    ASSERT_TRUE(share.known);
+    EXPECT_NEAR(share.share, static_cast<double>(c.wins) / c.seats, 1e-12);
+    EXPECT_NEAR(share.low, c.low, 1e-6);
+    EXPECT_NEAR(share.high, c.high, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Wilson,
+    ::testing::Values(
+        // 0 of n: the interval runs from 0 to z²/(n + z²).
+        WilsonCase{0, 10, 0.0, z2 / (10 + z2)},  // 0.277533
+        // n of n: from n/(n + z²) to 1.
+        WilsonCase{10, 10, 10 / (10 + z2), 1.0},  // 0.722467
+        // 7 of 20: p = 0.35, z²/n = 0.192073, centre (0.35 + 0.096036) / 1.192073 = 0.374172,
+        // half 1.959964 × sqrt(0.35 × 0.65 / 20 + z²/1600) / 1.192073 = 0.192980.
+        WilsonCase{7, 20, 0.181192, 0.567146},
+        // 1 of 1: from 1/(1 + z²) = 0.206549.
+        WilsonCase{1, 1, 1 / (1 + z2), 1.0}));
+
+TEST(WilsonEmpty, NoSeatGivesNoShareAndNoInterval) {
+    EXPECT_FALSE(winShare(0, 0).known);
+    EXPECT_FALSE(winShare(3, 0).known);
+}
+
+TEST(PercentText, OneDecimalWithADotAndNoNegativeZero) {
+    EXPECT_EQ(percentText(0.0), "0.0");
+    EXPECT_EQ(percentText(-1e-17), "0.0");
+    EXPECT_EQ(percentText(1.0), "100.0");
+    EXPECT_EQ(percentText(0.35), "35.0");
+    EXPECT_EQ(percentText(0.181192), "18.1");
+    EXPECT_EQ(percentText(0.567146), "56.7");
+    EXPECT_EQ(percentText(0.2775), "27.8");  // rounded, not cut
+}
+
+// A value with `wins` of `seats`.
+VerdictRow row(std::string_view value, int32_t wins, int32_t seats) { return {value, seats, winShare(wins, seats)}; }
+
+struct VerdictCase {
+    const char* name;
+    std::vector<VerdictRow> rows;  // the standings' order
+    std::string verdict;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
+
+class Verdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(Verdict, NamesTheValueOnTopAndWhatItIsNotYetDistinctFrom) { EXPECT_EQ(verdictText(GetParam().rows), GetParam().verdict); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Verdict,
+    ::testing::Values(
+        VerdictCase{"NoValue", {}, ""},
+        VerdictCase{"OneValue", {row("45", 3, 40)}, "45 e' l'unico valore del pool"},
+        // 80 of 100 (70.2 to 86.7) against 40 of 100 (30.9 to 49.8) and 20 of 100.
+        VerdictCase{"Better", {row("45", 80, 100), row("40", 40, 100), row("50", 20, 100)},
+                    "45 e' migliore di tutti gli altri valori (95 %)"},
+        // A value played fewer than 30 times is not compared, however wide its interval.
+        VerdictCase{"FewSeatsNotCompared", {row("45", 80, 100), row("40", 40, 100), row("50", 1, 2)},
+                    "45 e' migliore di tutti gli altri valori (95 %)"},
+        VerdictCase{"Overlapping", {row("45", 60, 100), row("40", 55, 100), row("50", 50, 100), row("55", 10, 100)},
+                    "45 in testa, ma non ancora distinto da 40 e 50 (95 %): servono altre partite"},
+        VerdictCase{"ManyOverlapping",
+                    {row("1", 50, 100), row("2", 50, 100), row("3", 50, 100), row("4", 50, 100), row("5", 50, 100),
+                     row("6", 50, 100), row("7", 50, 100), row("8", 50, 100), row("9", 50, 100)},
+                    "1 in testa, ma non ancora distinto da 2, 3, 4, 5, 6, 7 e altri 2 (95 %): servono altre partite"},
+        // The value with the most copies can trail a value that wins clearly more often.
+        VerdictCase{"AnotherWinsMore", {row("45", 20, 100), row("40", 60, 100)},
+                    "45 in testa, ma 40 vince piu' spesso (95 %): servono altre partite"},
+        VerdictCase{"TopPlayedTooLittle", {row("45", 1, 1), row("40", 0, 50)},
+                    "45 in testa, ma con solo 1 partita: servono altre partite"},
+        VerdictCase{"NothingToCompareWith", {row("45", 30, 40), row("40", 0, 29), row("50", 0, 0)},
+                    "45 in testa, ma nessun altro valore ha ancora 30 partite: servono altre partite"}),
+    [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
