@@ -25,10 +25,10 @@ constexpr const char* greyColour = "#6b7785";
 // A coordinate with at most one decimal, with a dot whatever the locale.
 std::string num(double v) {
     long long tenths = std::llround(v * 10);
-    std::string text = tenths < 0 ? "-" : "";
-    tenths = std::llabs(tenths);
-    text += std::to_string(tenths / 10);
-    if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+    long long whole = std::llabs(tenths) / 10, tenth = std::llabs(tenths) % 10;
+    char text[32];
+    if (tenth == 0) std::snprintf(text, sizeof text, "%s%lld", tenths < 0 ? "-" : "", whole);
+    else std::snprintf(text, sizeof text, "%s%lld.%lld", tenths < 0 ? "-" : "", whole, tenth);
     return text;
 }
 

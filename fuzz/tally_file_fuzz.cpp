@@ -1,0 +1,62 @@
+// The tally file reader on arbitrary bytes, against a fixed pool: it either
+// refuses the file (exit code 255, WorkDir removed) or gives tallies of
+// distinct pool values with counts that are no negative numbers; what it
+// accepted is written back to the same text.
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "fuzz_support.h"
+#include "persist/tally_file.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+const std::set<std::string> poolValues = {"10", "20", "30", "a,b"};
+
+void fillPool() {
+    int32_t k = 0;
+    for (const std::string& v : poolValues) std::memcpy(poolSlot(k++), v.c_str(), v.size() + 1);
+    state.poolCount = k;
+}
+
+void checkTallies() {
+    std::set<std::string> seen;
+    for (const ValueTally& t : state.valueTallies.values) {
+        std::string value(t.value.view());
+        if (!poolValues.count(value)) fuzz::fail("a tally of a value that is not in the pool");
+        if (!seen.insert(value).second) fuzz::fail("a value tallied twice");
+        if (t.total.wins < 0 || t.total.ties < 0 || t.total.losses < 0) fuzz::fail("a negative count");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool started = (fuzz::home(), true);
+    (void)started;
+    fuzz::resetState();
+    state.tournamentName.set("fz");
+    state.quiet = 1;
+    fillPool();
+    std::filesystem::create_directory("fz");
+    std::string text(reinterpret_cast<const char*>(data), size);
+    fuzz::writeFile("fz.esi", text);
+    int code = fuzz::exitCodeOf([] { readTallyFile(5); });
+    if (code == -1) {
+        checkTallies();
+        std::string again = tallyFileText(5);
+        fuzz::writeFile("fz.esi", again);
+        state.valueTallies = {};
+        if (fuzz::exitCodeOf([] { readTallyFile(5); }) != -1 || tallyFileText(5) != again)
+            fuzz::fail("accepted tallies do not read back the same");
+    } else if (code != 255) {
+        fuzz::fail("refused with a code other than 255");
+    } else if (std::filesystem::exists("fz")) {
+        fuzz::fail("refused, but the WorkDir stays");
+    }
+    fuzz::goHome();
+    fuzz::removeTree("fz");
+    return 0;
+}
