@@ -6,6 +6,7 @@
 
 #include "match/match_list.h"
 #include "match/result_reader.h"
+#include "persist/entry_snapshot.h"
 #include "persist/match_log.h"
 #include "persist/save_file.h"
 #include "platform/clock_random.h"
@@ -14,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/command_file.h"
+#include "setup/input_checks.h"
 #include "setup/workdir.h"
 #include "shell/usage.h"
 #include "state/arith.h"
@@ -40,6 +42,7 @@ int32_t prepareNewTournament() {
         screenPrint("%s", duringTournament);
         screenPrint("\nAltro tasto: aggiorna la classifica\n");
     }
+    requireRegularIfPresent(state.commandFileName.view());
     std::unique_ptr<File> commands = File::open(state.commandFileName.view(), "rb");
     if (commands == nullptr) showUsage();
     setUpTournament(*commands, fromCommandFile);
@@ -94,6 +97,8 @@ void showProgress(const Loop& loop) {
     screenPrint("In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, state.matchIndex), 1)),
                 static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
     clearToEndOfLine();
+    // Off a terminal the line has no place of its own: a batch log reads one a line.
+    if (!screenIsTerminal()) screenPrint("\n");
 }
 
 // Ctrl-C also ends the outside program that runs: its failure is the
@@ -102,8 +107,22 @@ void stopIfInterrupted() {
     if (int sig = pendingInterrupt()) interruptStop(sig);
 }
 
+// The loop whose entry is under way, and the value of the run under way
+// ("" between runs), for the error stop's save and message.
+const Loop* loopUnderWay = nullptr;
+std::string runValue;
+
+// An error stop in mid-entry: the value the robot was built with, then a
+// save of the tournament as it stood when the entry began.
+void saveBeforeErrorStop() {
+    if (!runValue.empty()) screenPrint("Valore del robot in prova: %s\n", runValue.c_str());
+    if (loopUnderWay == nullptr || !writeSnapshotSave(loopUnderWay->entryCount)) return;
+    screenPrint("\nTorneo salvato: rimossa la causa dell'errore, riprenderlo con tornix %s\n", state.tournamentName.c_str());
+}
+
 void rebuildRobotUnderTest(const Loop& loop) {
-    int result = runCommand(loop.ppcLine + drawValue());
+    runValue = drawValue();
+    int result = runCommand(loop.ppcLine + runValue);
     stopIfInterrupted();
     if (result != 0) {
         clearScreen();
@@ -178,6 +197,7 @@ void playEntry(Loop& loop) {
         shuffleSeats(state.matchIndex);
         runGame(loop);
         readMatchResult();
+        runValue.clear();
         deleteStagedRobot(0);
         bool lastRun = run == state.repeatsPerEntry - 1;
         if (state.quiet && !lastRun) continue;
@@ -186,15 +206,25 @@ void playEntry(Loop& loop) {
 }
 
 void playSchedule(Loop& loop) {
+    loopUnderWay = &loop;
+    setErrorStopAction(saveBeforeErrorStop);
     for (state.matchIndex = 0; state.matchIndex < loop.entryCount; ++state.matchIndex) {
+        takeEntrySnapshot(state.matchIndex);
         playEntry(loop);
-        if (loop.stopRequest == StopRequest::save) writeSaveFile(loop.entryCount);
+        if (loop.stopRequest == StopRequest::save) {
+            // The save asked for is the one: a failure to write it is reported as such.
+            setErrorStopAction(nullptr);
+            writeSaveFile(loop.entryCount);
+        }
         if (loop.stopRequest != StopRequest::none) return;
         if (add32(state.matchIndex, 1) % state.reportInterval == 0) refreshReport(loop.entryCount);
     }
 }
 
 bool endTournament(Loop& loop) {
+    setErrorStopAction(nullptr);
+    dropEntrySnapshot();
+    loopUnderWay = nullptr;
     if (state.matchIndex == loop.entryCount) state.matchIndex = sub32(loop.entryCount, 1);
     if (state.logMode != 0 && state.logStream != nullptr) {
         state.logStream->close();
@@ -207,20 +237,35 @@ bool endTournament(Loop& loop) {
     return loop.stopRequest == StopRequest::none;
 }
 
+// Every stop of the set-up after the WorkDir was made takes away what this
+// run created, so the next start does not find a tournament "in progress".
+void setUpOrAbandon(Loop& loop, bool fresh) {
+    try {
+        loop.entryCount = fresh ? prepareNewTournament() : prepareResumedTournament();
+        checkMatchDigits();
+        openMatchLog(loop.entryCount);
+    } catch (const ProgramExit& stop) {
+        abandonWorkDir();
+        if (int sig = pendingInterrupt(); sig != 0 && stop.signal == 0) endProgramBySignal(sig);
+        throw;
+    }
+}
+
 }  // namespace
 
 bool runTournament(bool fresh) {
     seedRandom(static_cast<uint16_t>(calendarSeconds()));
+    // From before the WorkDir is made: an interrupt during the set-up is
+    // noted too, and acted on once the set-up has stopped or finished.
+    deferInterrupts(true);
     Loop loop;
-    loop.entryCount = fresh ? prepareNewTournament() : prepareResumedTournament();
-    checkMatchDigits();
-    openMatchLog(loop.entryCount);
+    setUpOrAbandon(loop, fresh);
+    stopIfInterrupted();
     // Only now can nothing stop the resume; until here a failure keeps the save.
     if (!fresh) deleteSaveFiles();
     buildCommandHeads(loop);
     placeCursorForRun();
     enterWorkDir();
-    deferInterrupts(true);
     playSchedule(loop);
     return endTournament(loop);
 }

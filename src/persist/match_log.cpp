@@ -74,7 +74,23 @@ void openMatchLog(int32_t entryCount) {
     if (state.logMode == 1) writeLogHeader(entryCount);
 }
 
+namespace {
+constexpr int commandNotFound = 127;  // the runner's result for a program it cannot start
+// The counting program could not be started: said once, after the standings.
+enum class CounterNotice { none, due, given } counterNotice = CounterNotice::none;
+}  // namespace
+
 void runCounter() {
     if (state.counterCommand.empty()) return;
-    runCommand(state.counterCommand.view());
+    // The result is the user's program's own; only "not found" is ours.
+    if (runCommand(state.counterCommand.view()) == commandNotFound && counterNotice == CounterNotice::none)
+        counterNotice = CounterNotice::due;
+}
+
+void tellCounterMissing() {
+    if (counterNotice != CounterNotice::due) return;
+    counterNotice = CounterNotice::given;
+    std::string_view command = state.counterCommand.view();
+    command = command.substr(0, command.find_first_of("\r\n"));
+    screenPrint("\nProgramma di conteggio non trovato: %s\n", std::string(command).c_str());
 }

@@ -8,5 +8,9 @@
 // a log when a counting program has none, makes the loop's two adjustments
 // (refresh interval, runs per entry), opens the log and writes its header.
 void openMatchLog(int32_t entryCount);
-// Runs the counting program, if any, from StartDir; its result is ignored.
+// Runs the counting program, if any, from StartDir; its result is ignored,
+// except that a program that cannot be found is noted for tellCounterMissing.
 void runCounter();
+// Once in a tournament, after the first standings that met it: the line
+// saying that the counting program was not found.
+void tellCounterMissing();

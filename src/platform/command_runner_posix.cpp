@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/running_programs.h"
 
 #include <cerrno>
 #include <csignal>
@@ -135,7 +136,14 @@ private:
     std::vector<char*> pointers_;
 };
 
+// The program is forgotten while it is still a zombie, so a second interrupt
+// never kills a process that has since taken over its number.
 int waitFor(pid_t pid) {
+    siginfo_t ended;
+    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) break;
+    }
+    noteProgramEnded(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return programNotStarted;
@@ -165,7 +173,12 @@ pid_t startProgram(const CommandLine& command, const RunOptions& options) {
 
 int runProgram(const CommandLine& command, const RunOptions& options) {
     consoleBeforeChild();
-    const pid_t pid = startProgram(command, options);
+    pid_t pid;
+    {
+        InterruptsHeld held;
+        pid = startProgram(command, options);
+        if (pid > 0) noteProgramStarted(pid);
+    }
     const int result = pid > 0 ? waitFor(pid) : programNotStarted;
     consoleAfterChild();
     return result;

@@ -6,6 +6,8 @@
 // and at the end of input no key is pending and readKey gives 0.
 #pragma once
 
+// True when standard output is a terminal.
+bool screenIsTerminal();
 // printf-style text to the screen (standard output).
 void screenPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void clearScreen();

@@ -4,6 +4,8 @@
 // signals that end the program.
 #include "platform/console.h"
 
+#include "platform/running_programs.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -14,12 +16,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
-
 bool screenIsTerminal() {
     static const bool yes = isatty(STDOUT_FILENO) == 1;
     return yes;
 }
+
+namespace {
 
 bool keyboardIsTerminal() {
     static const bool yes = isatty(STDIN_FILENO) == 1;
@@ -42,13 +44,18 @@ void restoreTerminal() {
 volatile sig_atomic_t deferring = 0;     // interrupts are noted, not obeyed
 volatile sig_atomic_t pendingSignal = 0;  // the interrupt noted meanwhile
 
+// While deferring, the first interrupt is noted for the loop to act on. A
+// second one (a user out of patience, or `timeout` sending to the program
+// and then to its whole group) ends every outside program at once, so that
+// the loop, which only ever waits for those, gets to its clean-up at once.
 void onFatalSignal(int sig) {
     restoreTerminal();
-    std::signal(sig, SIG_DFL);
     if (deferring && sig != SIGQUIT) {
-        pendingSignal = sig;
+        if (pendingSignal != 0) killRunningPrograms();
+        else pendingSignal = sig;
         return;
     }
+    std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
@@ -90,9 +97,31 @@ bool inputReadable() {
     return rc > 0;
 }
 
+// Waits for input; false when an interrupt is pending meanwhile, so that a
+// prompt gives way to it instead of waiting for a key.
+bool awaitInput() {
+    sigset_t interrupts, before;
+    sigemptyset(&interrupts);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+    // Held between the look at the note and the wait, so none slips between.
+    sigprocmask(SIG_BLOCK, &interrupts, &before);
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    bool input = false;
+    for (;;) {
+        if (pendingSignal != 0) break;
+        if (ppoll(&p, 1, nullptr, &before) >= 0 || errno != EINTR) {
+            input = true;
+            break;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return input;
+}
+
 int readByte() {
     unsigned char c;
     ssize_t n;
+    if (!awaitInput()) return -1;
     do n = read(STDIN_FILENO, &c, 1);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {

@@ -75,3 +75,19 @@ bool renameFile(std::string_view from, std::string_view to);
 bool copyFileMode(std::string_view from, std::string_view to);
 // True when `path` names an existing file or directory.
 bool pathExists(std::string_view path);
+// True when `path` names an existing directory.
+bool isDirectory(std::string_view path);
+
+// What a path names, links followed: a link to a regular file is regular.
+enum class FileKind { missing, regular, other };
+FileKind fileKind(std::string_view path);
+// True when the two paths name one file: the same existing file, or, where
+// either is missing, the same place once "." and ".." are taken out.
+bool sameFile(std::string_view a, std::string_view b);
+// The directory a file name lies in ("." for a bare name).
+std::string directoryOf(std::string_view path);
+// Why the last file call failed, in a few words for the user.
+std::string lastFailureReason();
+// Deletes every file in the directory `path` (not what lies in directories
+// below it) and then the directory itself; false when it stays.
+bool removeDirectoryWhole(std::string_view path);

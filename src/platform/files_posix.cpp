@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,23 +18,42 @@ std::string hostPath(std::string_view path) {
     return p;
 }
 
+namespace {
+
+// Reading opens without waiting (a FIFO would block the open itself) and
+// takes only regular files: a device or a FIFO could feed bytes forever or
+// none at all. A link to a regular file is followed.
+std::FILE* openForReading(const std::string& path, const char* hostMode) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, hostMode);
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+}  // namespace
+
 std::unique_ptr<File> File::open(std::string_view path, const char* mode) {
     bool text = std::strchr(mode, 'b') == nullptr;
     // Close-on-exec: the open log must not be inherited by every game run.
     char hostMode[4] = {mode[0], 'b', 'e', '\0'};
     std::FILE* f = nullptr;
-    do {
-        f = std::fopen(hostPath(path).c_str(), hostMode);
-    } while (f == nullptr && errno == EINTR);
-    if (f == nullptr) return nullptr;
     if (hostMode[0] == 'r') {
-        // A directory opens for reading on Linux; on DOS it never did.
-        struct stat st;
-        if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-            std::fclose(f);
-            return nullptr;
-        }
+        f = openForReading(hostPath(path), "rb");
+    } else {
+        do {
+            f = std::fopen(hostPath(path).c_str(), hostMode);
+        } while (f == nullptr && errno == EINTR);
     }
+    if (f == nullptr) return nullptr;
     return std::unique_ptr<File>(new File(f, text));
 }
 
@@ -199,4 +221,60 @@ bool copyFileMode(std::string_view from, std::string_view to) {
     struct stat st;
     if (stat(hostPath(from).c_str(), &st) != 0) return false;
     return chmod(hostPath(to).c_str(), st.st_mode & 07777) == 0;
+}
+
+bool isDirectory(std::string_view path) {
+    struct stat st;
+    return stat(hostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileKind fileKind(std::string_view path) {
+    struct stat st;
+    if (stat(hostPath(path).c_str(), &st) != 0) return FileKind::missing;
+    return S_ISREG(st.st_mode) ? FileKind::regular : FileKind::other;
+}
+
+bool sameFile(std::string_view a, std::string_view b) {
+    struct stat sa, sb;
+    const std::string pa = hostPath(a), pb = hostPath(b);
+    if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ignored;
+    auto place = [&](const std::string& p) { return std::filesystem::absolute(p, ignored).lexically_normal(); };
+    return place(pa) == place(pb);
+}
+
+std::string directoryOf(std::string_view path) {
+    std::string p = hostPath(path);
+    const std::size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+std::string lastFailureReason() {
+    switch (errno) {
+    case EACCES:
+    case EPERM: return "permesso negato";
+    case EROFS: return "file system in sola lettura";
+    case ENOSPC:
+    case EDQUOT: return "disco pieno";
+    case ENOENT:
+    case ENOTDIR: return "percorso inesistente";
+    case ENAMETOOLONG: return "nome troppo lungo";
+    default: return std::strerror(errno);
+    }
+}
+
+bool removeDirectoryWhole(std::string_view path) {
+    const std::string dir = hostPath(path);
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st;
+            const std::string full = dir + "/" + name;
+            if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
+        }
+        closedir(d);
+    }
+    return rmdir(dir.c_str()) == 0;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "setup/input_checks.h"
 #include "setup/tools.h"
 #include "setup/workdir.h"
 #include "shell/refuse.h"
@@ -173,6 +174,7 @@ void setUpTournament(File& stream, int source) {
     // Options are read before anything is created, so that a value the
     // record cannot hold is refused with nothing left behind.
     if (source == fromCommandFile) readOptionLines(stream);
+    checkTournamentInputs(source);
     createWorkDir();
     stageTools();
     stageRobots();

@@ -4,6 +4,7 @@
 #include "setup/workdir.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/command_runner.h"
 #include "platform/console.h"
@@ -15,6 +16,7 @@ namespace {
 
 bool workDirCreated = false;  // this run made the WorkDir
 bool insideWorkDir = false;   // the WorkDir is the current directory
+void (*errorStopAction)() = nullptr;  // run by fatalStop before the clean-up
 
 std::string inWorkDir(std::string_view name) {
     return std::string(state.tournamentName.view()) + "\\" + std::string(name);
@@ -42,6 +44,12 @@ void stripDirectories(RobotArgText& slot) {
     slot.removeThrough(':');
     slot.removeThrough('\\');
     slot.removeThrough('/');
+}
+
+// The mark tells `tornix save DIR` that DIR holds a running tournament.
+void writeWorkDirMark() {
+    std::unique_ptr<File> mark = File::open(inWorkDir(workDirMark), "wt");
+    if (mark != nullptr) mark->print("%s\n", state.tournamentName.c_str());
 }
 
 [[noreturn]] void stopStaging(const char* message) {
@@ -104,6 +112,12 @@ void settleRobotUnderTest() {
 void createWorkDir() {
     if (!makeDirectory(state.tournamentName.view())) {
         const char* name = state.tournamentName.c_str();
+        const std::string reason = lastFailureReason();
+        // Nothing there: the directory cannot be made, and no tournament runs.
+        if (!pathExists(state.tournamentName.view())) {
+            screenPrint("\nErrore: non riesco a creare la directory %s\n%s\n", name, reason.c_str());
+            endProgram(255);
+        }
         screenPrint("E' in corso un'altro torneo nella directory %s !\n", name);
         screenPrint("\nSe la directory %s e' stata creata da una esecuzione non andata a buon fine,\n eliminarla prima di lanciare %s\n",
                     name, state.programTitle.c_str());
@@ -112,6 +126,7 @@ void createWorkDir() {
     }
     workDirCreated = true;
     insideWorkDir = false;
+    writeWorkDirMark();
 }
 
 void stageRobots() {
@@ -148,9 +163,20 @@ void cleanUpWorkDir() {
     }
     if (insideWorkDir) return;  // never delete from a directory we do not know
     deleteStagedTools();
+    deleteFile(inWorkDir(workDirMark));
     removeDirectory(state.tournamentName.view());
     workDirCreated = false;  // a later phase's set-up must not touch it
 }
+
+void abandonWorkDir() {
+    if (!workDirCreated) return;
+    enterStartDir();
+    if (insideWorkDir) return;  // never delete from a directory we do not know
+    removeDirectoryWhole(state.tournamentName.view());
+    workDirCreated = false;
+}
+
+void setErrorStopAction(void (*action)()) { errorStopAction = action; }
 
 namespace {
 void closeLogAndCleanUp() {
@@ -158,18 +184,30 @@ void closeLogAndCleanUp() {
         state.logStream->close();
         state.logStream.reset();
     }
+    bool mine = workDirCreated;
     cleanUpWorkDir();
+    // What a killed program left there (a half-written robot, say) goes too.
+    if (mine && isDirectory(state.tournamentName.view()) && !insideWorkDir) removeDirectoryWhole(state.tournamentName.view());
 }
 }  // namespace
 
 void fatalStop() {
+    // Taken once: a failing error save ends through here again.
+    if (void (*action)() = std::exchange(errorStopAction, nullptr)) action();
     closeLogAndCleanUp();
-    endProgram(255);
+    endStop(255);
 }
 
 void interruptStop(int sig) {
+    errorStopAction = nullptr;
     closeLogAndCleanUp();
     endProgramBySignal(sig);
+}
+
+void endStop(int code) {
+    // A stop that an interrupt caused (its program ended by it) ends by the interrupt.
+    if (int sig = pendingInterrupt()) endProgramBySignal(sig);
+    endProgram(code);
 }
 
 void setupError(int kind) {

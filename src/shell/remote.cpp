@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "setup/workdir.h"
 #include "shell/banner.h"
 #include "shell/refuse.h"
 #include "state/tournament_state.h"
@@ -27,8 +28,15 @@ void composeCommandPath(const char* word, int argc, char** argv) {
     }
     std::string path = argv[2];
     if (path.empty() || path.back() != '/') path += '/';
+    std::string mark = path + workDirMark;
     path += "cmnd";
     if (!state.scratchPath.set(path)) refuseLongText("il percorso del torneo", path.c_str(), static_cast<int>(ScratchText::capacity));
+    // Only a directory marked by a running tournament gets the file: any
+    // other directory may hold a file of that name of its own.
+    if (fileKind(mark) != FileKind::regular) {
+        screenPrint("Errore\nFile %s non creato\nNessun torneo in corso nella directory %s\n", path.c_str(), argv[2]);
+        endProgram(255);
+    }
 }
 
 // Written beside the final name and renamed into place, so that a running

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "setup/input_checks.h"
 #include "shell/banner.h"
 #include "shell/remote.h"
 #include "shell/switches.h"
@@ -56,6 +57,7 @@ void allocateStorage() {
 bool decideNewOrResume() {
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(".dat");
+    requireRegularIfPresent(state.scratchPath.view());
     std::unique_ptr<File> save = File::open(state.scratchPath.view(), "rt");
     if (save == nullptr) return true;
     if (state.quiet) return false;

@@ -1,11 +1,15 @@
 // Switch reading and name derivation for a tournament start.
 #include "shell/switches.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "shell/refuse.h"
+#include "shell/usage.h"
 #include "state/tournament_state.h"
 
 int32_t numberAfterEquals(std::string_view text) {
@@ -22,8 +26,6 @@ int32_t numberAfterEquals(std::string_view text) {
 
 namespace {
 
-int16_t switchNumber(std::string_view arg) { return static_cast<int16_t>(static_cast<uint16_t>(numberAfterEquals(arg))); }
-
 // The text of a switch: from its fourth character on, whatever the third is.
 std::string_view switchText(std::string_view arg) { return arg.size() < 4 ? std::string_view() : arg.substr(3); }
 
@@ -32,34 +34,83 @@ void storeSwitchText(Text& field, std::string_view arg) {
     if (!field.set(switchText(arg))) refuseLongText("lo switch", std::string(arg).c_str(), static_cast<int>(Text::capacity));
 }
 
-void readSwitch(std::string_view arg) {
-    switch (std::tolower(static_cast<unsigned char>(arg.size() > 1 ? arg[1] : '\0'))) {
-    case 'f': state.faceToFace = 1; break;
-    case 'r':
-        if (arg.size() > 3) {
-            state.extraFirstRobot = 1;
-            storeSwitchText(state.robotEntries[0], arg);
-        }
-        break;
-    case 'm':
-        state.matchesOverrideSet = 1;
-        state.matchesOverride = switchNumber(arg);
-        break;
-    case 't': state.logMode = 1; break;
-    case 'q': state.quiet = 1; break;
-    case 'w': state.winReward = switchNumber(arg); break;
-    case 'p': state.drawReward = switchNumber(arg); break;
-    case 'l': state.lossPenalty = switchNumber(arg); break;
-    case 'd': storeSwitchText(state.outputBaseArg, arg); break;
-    case 'c':
-        if (arg.size() > 3) storeSwitchText(state.counterCommand, arg);
-        break;
-    case 'a':
-        state.twoPhase = 1;
-        state.phaseOneMatches = switchNumber(arg);
-        break;
-    default: break;  // other letters are ignored without a message
+// A number switch's value: "=", then blanks, an optional sign and at least
+// one digit (what follows the digits is not looked at, as "-m=3abc" gives 3),
+// within [lowest, highest]. Anything else is refused, naming the switch.
+int16_t switchNumberIn(std::string_view arg, int32_t lowest, int32_t highest) {
+    std::size_t at = arg.find('=');
+    std::size_t i = at == std::string_view::npos ? arg.size() : at + 1;
+    while (i < arg.size() && (arg[i] == ' ' || (arg[i] >= '\t' && arg[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < arg.size() && (arg[i] == '+' || arg[i] == '-')) negative = arg[i++] == '-';
+    bool digits = i < arg.size() && arg[i] >= '0' && arg[i] <= '9';
+    int64_t value = 0;
+    for (; digits && i < arg.size() && arg[i] >= '0' && arg[i] <= '9'; ++i) value = std::min<int64_t>(value * 10 + (arg[i] - '0'), INT32_MAX + 1LL);
+    if (negative) value = -value;
+    if (!digits || value < lowest || value > highest) {
+        screenPrint("\nErrore: valore non valido nello switch %s (da %d a %d)\n", std::string(arg).c_str(), static_cast<int>(lowest),
+                    static_cast<int>(highest));
+        endProgram(255);
     }
+    return static_cast<int16_t>(value);
+}
+
+// The most copies a reward or penalty can move: the whole pool.
+constexpr int32_t mostCopies = poolSlots;
+
+void readFaceToFace(std::string_view) { state.faceToFace = 1; }
+void readLogSwitch(std::string_view) { state.logMode = 1; }
+void readQuiet(std::string_view) { state.quiet = 1; }
+void readWinReward(std::string_view arg) { state.winReward = switchNumberIn(arg, 0, mostCopies); }
+void readDrawReward(std::string_view arg) { state.drawReward = switchNumberIn(arg, 0, mostCopies); }
+void readLossPenalty(std::string_view arg) { state.lossPenalty = switchNumberIn(arg, 0, mostCopies); }
+void readOutputName(std::string_view arg) { storeSwitchText(state.outputBaseArg, arg); }
+void readHelp(std::string_view) { showHelp(); }
+
+void readTestedRobot(std::string_view arg) {
+    if (arg.size() <= 3) return;
+    state.extraFirstRobot = 1;
+    storeSwitchText(state.robotEntries[0], arg);
+}
+
+void readMatches(std::string_view arg) {
+    state.matchesOverrideSet = 1;
+    state.matchesOverride = switchNumberIn(arg, 1, INT16_MAX);
+}
+
+void readCounter(std::string_view arg) {
+    if (arg.size() > 3) storeSwitchText(state.counterCommand, arg);
+}
+
+// -a alone keeps the command file's count for the Face2Face phase.
+void readTwoPhase(std::string_view arg) {
+    state.twoPhase = 1;
+    state.phaseOneMatches = arg.find('=') == std::string_view::npos ? 0 : switchNumberIn(arg, 0, INT16_MAX);
+}
+
+// The switch letters the program knows, folded to lower case. A new switch
+// is one more row here (and its line on the usage screen).
+struct SwitchRule {
+    char letter;
+    void (*read)(std::string_view arg);
+};
+constexpr SwitchRule switchRules[] = {
+    {'f', readFaceToFace}, {'r', readTestedRobot}, {'m', readMatches},    {'t', readLogSwitch},
+    {'q', readQuiet},      {'w', readWinReward},   {'p', readDrawReward}, {'l', readLossPenalty},
+    {'d', readOutputName}, {'c', readCounter},     {'a', readTwoPhase},   {'h', readHelp},
+    {'?', readHelp},
+};
+
+void readSwitch(std::string_view arg) {
+    if (arg == "--help") showHelp();
+    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg.size() > 1 ? arg[1] : '\0')));
+    for (const SwitchRule& rule : switchRules) {
+        if (rule.letter != letter || letter == '\0') continue;
+        rule.read(arg);
+        return;
+    }
+    screenPrint("\nErrore: switch sconosciuto %s\n", std::string(arg).c_str());
+    endProgram(255);
 }
 
 }  // namespace

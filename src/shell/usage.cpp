@@ -48,9 +48,18 @@ void showUsage() {
         screenPrint("Errore - digitare tornix ? per ottenere l'aiuto\n");
         endProgram(255);
     }
+    showUsageScreens();
+    endProgram(255);
+}
+
+void showUsageScreens() {
     showSwitchScreen();
     readKey();
     showCommandFileScreen();
     readKey();
-    endProgram(255);
+}
+
+void showHelp() {
+    showUsageScreens();
+    endProgram(0);
 }

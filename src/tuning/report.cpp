@@ -121,6 +121,7 @@ void refreshReport(int32_t entryCount) {
         gotoXY(1, 1);
         writeBestValues(nullptr, 18, entryCount);
     }
+    tellCounterMissing();
     enterWorkDir();
 }
 
@@ -140,5 +141,6 @@ void finalReport(int32_t entryCount) {
         screenPrint("\n\n I risultati sono stati salvati nel file %s\n", state.reportFileName.c_str());
         showValueVerdict(valueResults);
     }
+    tellCounterMissing();
     enterWorkDir();
 }

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/clock_random.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "setup/workdir.h"
+#include "setup/input_checks.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -23,12 +24,22 @@ namespace {
 
 void loadValues(File& in, const char* name) {
     std::string word;
+    std::set<std::string> distinct;
     while (in.readWord(word)) {
         if (word.size() > poolSlotChars - 1) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
         // A NUL byte would end the slot's text early (a UTF-16 file, say):
         // the value drawn would not be the one written.
         if (word.find('\0') != std::string::npos) refuseValueFile("contiene un carattere nullo", name);
         if (state.poolCount >= poolSlots) refuseValueFile("contiene piu' di 19000 valori", name);
+        // The preprocessor's line would take these as redirections or paths.
+        if (word.find_first_of("<>|\\") != std::string::npos) {
+            screenPrint("\nErrore: il file di memoria %s contiene il valore %s, con un carattere non ammesso (< > | \\)\n", name, word.c_str());
+            endProgram(255);
+        }
+        distinct.insert(word);
+        // The standings have a row for at most 40 values.
+        if (distinct.size() > static_cast<std::size_t>(maxDistinctValues))
+            refuseValueFile("contiene piu' di 40 valori diversi", name);
         std::memcpy(poolSlot(state.poolCount), word.c_str(), word.size() + 1);
         ++state.poolCount;
     }
@@ -62,6 +73,7 @@ static_assert(sizeof(Slot) == poolSlotChars);
 void loadValueFile(bool resume) {
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(resume ? ".mes" : ".mem");
+    if (fileKind(state.scratchPath.view()) == FileKind::other) refuseNotRegular(state.scratchPath.c_str());
     std::unique_ptr<File> in = File::open(state.scratchPath.view(), "r");
     if (in == nullptr) {
         screenPrint("Manca il file di memoria %s\n", state.scratchPath.c_str());
@@ -77,11 +89,11 @@ const char* drawValue() {
 }
 
 void rewardValue(int16_t copies) {
-    if (static_cast<int64_t>(state.poolCount) + copies > poolSlots) {
-        screenPrint("Errore fatale!\nFile di memoria troppo lungo\n");
-        fatalStop();
-    }
-    for (int16_t i = 0; i < copies; ++i) {
+    // A full pool takes the copies that fit: the tournament goes on, and a
+    // value can still gain ground as the losers give up copies.
+    int32_t room = poolSlots - state.poolCount;
+    int32_t added = copies < room ? copies : room;
+    for (int32_t i = 0; i < added; ++i) {
         std::memcpy(poolSlot(state.poolCount), poolSlot(state.pickIndex), poolSlotChars);
         ++state.poolCount;
     }

@@ -5,13 +5,15 @@
 #include <cstdint>
 
 // Appends every value of tournamentName + ".mem" (".mes" when resuming) to
-// the pool. Ends the program when the file is missing, empty, holds a value
-// of more than 20 characters, a NUL byte or more values than the pool has slots.
+// the pool. Ends the program when the file is missing or not a regular file,
+// empty, holds a value of more than 20 characters, a NUL byte, a "<", ">",
+// "|" or backslash, more than 40 distinct values or more values than the
+// pool has slots.
 void loadValueFile(bool resume);
 // Draws a random occupied slot into pickIndex and gives its value.
 const char* drawValue();
-// Appends `copies` copies of the drawn value; stops the program (fatalStop)
-// when the pool would pass its 19000 slots.
+// Appends `copies` copies of the drawn value, as many as fit in the 19000
+// slots; a full pool takes none.
 void rewardValue(int16_t copies);
 // Removes up to `steps` copies of the drawn value, never its last one, and
 // leaves pickIndex on one of its remaining copies.

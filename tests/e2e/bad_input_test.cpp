@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ const std::string robError = "\nErrore nel file .rob\n";
 const std::string datError = "\nErrore nel file .dat\n";
 const std::string notASave = "Errore: questo non e' un salvataggio di " + title + "\n";
 const std::string compileError = "\nErrore nella compilazione\n";
-const std::string gameFailed = "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n";
+// The line below a run failure's message: the value drawn for that run,
+// which the comparison takes as "{value}" whatever it was.
+const std::string runValue = "Valore del robot in prova: {value}\n";
+const std::string gameFailed = "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n" + runValue;
 const std::string badPatch = "E' necesaria la nuova versione del file PATCH.DAT\n";
 
 std::string badFixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/bad/" + name; }
@@ -165,7 +169,7 @@ TEST_P(BadInput, StopsOrRunsLosingNothing) {
     RunResult r = tornix(dir.path(), c.args, {.env = env});
 
     EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(std::regex_replace(r.out, std::regex("Valore del robot in prova: [^\n]*\n"), runValue), c.out);
     auto after = snapshot(dir.path());
     auto listed = [](const std::vector<std::string>& names, const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
@@ -226,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "TwentyFourRobotsAndTheSwitchRobot", .prepare = fullTable(), .args = {"-q", "-f", "-r=tuned.pr"},
              .env = {{"CROBOTS_INSTANT", "1"}}, .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}},
         Case{.name = "CommandFileIsADirectory", .prepare = all({remove("torneo.rob"), write("torneo.rob/x", "")}),
-             .out = "Errore - digitare tornix ? per ottenere l'aiuto\n"},
+             .out = "\nErrore: torneo.rob non e' un file regolare\n"},
         Case{.name = "AFileWhereTheWorkDirGoes", .prepare = write("torneo", "not a directory\n"),
              .out = "E' in corso un'altro torneo nella directory torneo !\n"
                     "\nSe la directory torneo e' stata creata da una esecuzione non andata a buon fine,\n"
@@ -259,14 +263,14 @@ INSTANTIATE_TEST_SUITE_P(
              .out = "\nErrore: il nome del file di comando troppo lungo (max 99 caratteri)\n" + std::string(100, 'c') + "\n"},
         // The game line must not be redirected by a robot's name.
         Case{.name = "EntryWithARedirection", .prepare = rob("2\n1\ntuned.pr\nrook.r>stolen\n"),
-             .out = "Robot: rook.r>stolen\n" + compileError, .workDir = WorkDir::left},
-        Case{.name = "MissingRobot", .prepare = rob("2\n1\ntuned.pr\nnobody.r\n"), .out = "Robot: nobody.r\n" + compileError, .workDir = WorkDir::left},
+             .out = "Robot: rook.r>stolen\n" + compileError},
+        Case{.name = "MissingRobot", .prepare = rob("2\n1\ntuned.pr\nnobody.r\n"), .out = "Robot: nobody.r\n" + compileError},
         // The name reaches the file system only up to its zero byte; the copy
         // line, which ends there too, is then incomplete.
         Case{.name = "EntryWithAZeroByte", .prepare = rob("2\n1\ntuned.pr\nrook.r\0junk\n"s),
-             .out = "Errore nell'apertura dei files\n", .workDir = WorkDir::left},
+             .out = "Errore nell'apertura dei files\n"},
         Case{.name = "RobotUnderTestNotASource", .prepare = rob("2\n1\nrook.r\nsniper.r\n"),
-             .out = "Errore\n Il primo robot non e' del tipo *.pr\nRobot:rook.r \n", .workDir = WorkDir::left}),
+             .out = "Errore\n Il primo robot non e' del tipo *.pr\nRobot:rook.r \n"}),
     caseName);
 
 // --- Value files ---
@@ -283,17 +287,19 @@ INSTANTIATE_TEST_SUITE_P(
              .out = "\nErrore: il file di memoria torneo.mem contiene un valore di piu' di 20 caratteri\n"},
         Case{.name = "Values19001", .prepare = write("torneo.mem", numbers(19001)),
              .out = "\nErrore: il file di memoria torneo.mem contiene piu' di 19000 valori\n"},
-        // A full pool is accepted; the first win has no room for its copies.
+        // A full pool is accepted; a win that has no room adds nothing, and
+        // the tournament goes on.
         Case{.name = "Values19000", .prepare = write("torneo.mem", numbers(19000)),
-             .env = {{"CROBOTS_REPORT", badFixture("report-both-win.txt")}},
-             .out = "Errore fatale!\nFile di memoria troppo lungo\n"},
+             .env = {{"CROBOTS_REPORT", badFixture("report-both-win.txt")}}, .exitCode = 0, .writes = {"torneo.sco"}},
         // No value is a number the robot's strength can be computed from.
         Case{.name = "BinaryValues", .prepare = write("torneo.mem", "\x01\x02\xff\xfe \x80\x81\n\x7f\x1b[2J\n"),
              .out = gameFailed},
-        // The report that cannot be made goes where the report would have gone.
+        // The standings could not list them: refused before anything is played.
         Case{.name = "FortyOneDistinctValues", .prepare = write("torneo.mem", distinctValues(41)),
-             .env = {{"CROBOTS_INSTANT", "1"}}, .writes = {"torneo.sco"},
-             .reportFile = "Errore:\r\nTroppi records!\r\nMax = 40"}),
+             .env = {{"CROBOTS_INSTANT", "1"}},
+             .out = "\nErrore: il file di memoria torneo.mem contiene piu' di 40 valori diversi\n"},
+        Case{.name = "FortyDistinctValues", .prepare = write("torneo.mem", distinctValues(40)),
+             .env = {{"CROBOTS_INSTANT", "1"}}, .exitCode = 0, .writes = {"torneo.sco"}}),
     caseName);
 
 // --- The outside tools ---
@@ -302,16 +308,16 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, BadInput,
     ::testing::Values(
         Case{.name = "PreprocessorMissing", .prepare = remove("ppc.exe"),
-             .out = "Il file PPC.EXE deve essere nella directory corrente!\n", .workDir = WorkDir::left},
+             .out = "Il file PPC.EXE deve essere nella directory corrente!\n"},
         Case{.name = "GameMissing", .prepare = remove("crobots.exe"),
-             .out = "Il file CROBOTS.EXE deve essere nella directory corrente!\n", .workDir = WorkDir::left},
+             .out = "Il file CROBOTS.EXE deve essere nella directory corrente!\n"},
         Case{.name = "PatchMissing", .prepare = remove("patch.dat"),
-             .out = "Il file PATCH.DAT deve essere nella directory corrente!\n", .workDir = WorkDir::left},
-        Case{.name = "Patch5279Bytes", .prepare = resize("patch.dat", 5279), .out = badPatch, .workDir = WorkDir::left},
-        Case{.name = "Patch5281Bytes", .prepare = resize("patch.dat", 5281), .out = badPatch, .workDir = WorkDir::left},
-        Case{.name = "PatchEmpty", .prepare = resize("patch.dat", 0), .out = badPatch, .workDir = WorkDir::left},
+             .out = "Il file PATCH.DAT deve essere nella directory corrente!\n"},
+        Case{.name = "Patch5279Bytes", .prepare = resize("patch.dat", 5279), .out = badPatch},
+        Case{.name = "Patch5281Bytes", .prepare = resize("patch.dat", 5281), .out = badPatch},
+        Case{.name = "PatchEmpty", .prepare = resize("patch.dat", 0), .out = badPatch},
         Case{.name = "GameNotRunnable", .prepare = notExecutable("crobots.exe"), .out = gameFailed},
-        Case{.name = "PreprocessorNotRunnable", .prepare = notExecutable("ppc.exe"), .out = "Errore nell'uso del preprocessore\n"}),
+        Case{.name = "PreprocessorNotRunnable", .prepare = notExecutable("ppc.exe"), .out = "Errore nell'uso del preprocessore\n" + runValue}),
     caseName);
 
 // --- Save files: the resume refuses them and keeps them for the user ---
@@ -366,11 +372,11 @@ INSTANTIATE_TEST_SUITE_P(
         // These stops come after the staging and leave the WorkDir, as every
         // set-up failure does.
         Case{.name = "RobotGone", .prepare = save(replaced(faceToFaceSave(), 6, "gone.r")), .args = {"-q"},
-             .out = "Robot: gone.r\n" + compileError, .workDir = WorkDir::left},
+             .out = "Robot: gone.r\n" + compileError},
         Case{.name = "MoreRobotsAnnouncedThanSaved", .prepare = save(replaced(faceToFaceSave(), 2, "5")), .args = {"-q"},
-             .out = "Robot: 2\n" + compileError, .workDir = WorkDir::left},
+             .out = "Robot: 2\n" + compileError},
         Case{.name = "LogRowWithoutALog", .prepare = save(plus(faceToFaceSave(), "T")), .args = {"-q"},
-             .out = "File di log non trovato\n", .workDir = WorkDir::left}),
+             .out = "File di log non trovato\n"}),
     caseName);
 
 // --- What the game prints ---
@@ -379,11 +385,11 @@ INSTANTIATE_TEST_SUITE_P(
     GameReport, BadInput,
     ::testing::Values(
         Case{.name = "Empty", .env = gameReport(badFixture("report-empty.txt")),
-             .out = "\n\nErrore nella compilazione di un robot!\n"},
+             .out = "\n\nErrore nella compilazione di un robot!\n" + runValue},
         Case{.name = "OneWord", .env = gameReport(badFixture("report-one-word.txt")),
-             .out = "\n\nErrore nella compilazione di un robot!\n"},
+             .out = "\n\nErrore nella compilazione di un robot!\n" + runValue},
         Case{.name = "SevenWords", .env = gameReport(badFixture("report-seven-words.txt")),
-             .out = "\n\nErrore nella compilazione di un robot!\n"},
+             .out = "\n\nErrore nella compilazione di un robot!\n" + runValue},
         // Words without numbers are losses: the tournament goes on to its end.
         Case{.name = "GarbageFaceToFace", .env = gameReport(badFixture("report-garbage.txt")), .exitCode = 0,
              .writes = {"torneo.sco", "torneo.csv", "torneo.svg"},
@@ -391,12 +397,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      reportRow(1, "35"), reportRow(1, "36"), reportRow(1, "37"), reportRow(1, "38"),
                                      reportRow(1, "39")})},
         Case{.name = "GarbageFourVsFour", .args = {"-q"}, .env = gameReport(badFixture("report-garbage.txt")),
-             .out = "\n\nErrore a runtime nella compilazione di un robot!\n"},
+             .out = "\n\nErrore a runtime nella compilazione di un robot!\n" + runValue},
         Case{.name = "SevenWordsFourVsFour", .args = {"-q"}, .env = gameReport(badFixture("report-seven-words.txt")),
-             .out = "\n\nErrore nella compilazione di un robot!\n"},
+             .out = "\n\nErrore nella compilazione di un robot!\n" + runValue},
         Case{.name = "FailedCompileFourVsFour", .args = {"-q"},
              .env = gameReport(std::string(SAMPLES_DIR) + "/game-report-4-robots-one-failed-compile.txt"),
-             .out = "\n\nErrore a runtime nella compilazione di un robot!\n"},
+             .out = "\n\nErrore a runtime nella compilazione di un robot!\n" + runValue},
         Case{.name = "AllByteValues", .prepare = write("report.bin", allBytes(4)), .env = gameReport("{dir}/report.bin"),
              .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}},
         // A word far longer than any the reader keeps, before a sound report.

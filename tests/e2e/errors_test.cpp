@@ -63,6 +63,12 @@ std::string tooLong(const std::string& what, int limit, const std::string& value
     return "\nErrore: " + what + " troppo lungo (max " + std::to_string(limit) + " caratteri)\n" + value + "\n";
 }
 
+std::string distinctValues(int count) {
+    std::string values;
+    for (int i = 0; i < count; ++i) values += std::to_string(100 + i) + " ";
+    return values;
+}
+
 std::string manyRobots(int n) {
     std::string rob = std::to_string(n) + "\n1\nt.pr\n";
     for (int i = 1; i < n; ++i) rob += "a.r\n";
@@ -88,7 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStart{"TwentyFiveRobots", manyRobots(25), "40\n", {}, "\nErrore nel file .rob\nTroppi robot: 25 (max 24)\n"},
         RefusedStart{"NoMatches", "3\n0\nt.pr\na.r\nb.r\n", "40\n", {}, robError},
         RefusedStart{"NegativeMatches", "3\n-1\nt.pr\na.r\nb.r\n", "40\n", {}, robError},
-        RefusedStart{"MatchSwitchWithoutValue", threeRobots, "40\n", {"-m"}, robError},
+        RefusedStart{"MatchSwitchWithoutValue", threeRobots, "40\n", {"-m"},
+                     "\nErrore: valore non valido nello switch -m (da 1 a 32767)\n"},
+        RefusedStart{"FortyOneDistinctValues", threeRobots, distinctValues(41), {"-f"},
+                     "\nErrore: il file di memoria torneo.mem contiene piu' di 40 valori diversi\n"},
+        RefusedStart{"ReportFileInAMissingDirectory", "2\n1\nt.pr\na.r\nD=nodir/risult.txt\n", "40\n", {"-f"},
+                     "\nErrore: la directory del file dei risultati nodir/risult.txt non esiste\n"},
+        // -d=nodir/torneo: the tournament is torneo, its report nodir/torneo.sco.
+        RefusedStart{"FinalReportFileInAMissingDirectory", threeRobots, "40\n", {"-f", "-d=nodir/torneo"},
+                     "\nErrore: la directory del file dei risultati nodir/torneo.sco non esiste\n"},
         RefusedStart{"RobotEntryOfFiftyCharacters", "2\n1\nt.pr\n" + longName + "\n", "40\n", {},
                      tooLong("il nome del robot", 49, longName)},
         RefusedStart{"ReportNameOfFiftyCharacters", threeRobots + "D=" + longName + "\r\n", "40\n", {},
@@ -167,43 +181,41 @@ TEST_P(RunStops, RemoveTheWorkDirAndLeaveTheUsersFiles) {
 
 std::map<std::string, std::string> reportOf(const std::string& name) { return gameReport(fixture(name)); }
 
+// The line below a run failure's message, with the value the robot was built with.
+const std::string runValue = "Valore del robot in prova: 40\n";
+
 const std::string oneWinRun = readFile(fixture("f2f-both-win.txt"));
 const std::string failedCompileSample = std::string(SAMPLES_DIR) + "/game-report-4-robots-one-failed-compile.txt";
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, RunStops,
     testing::Values(
-        RunStop{"PoolFull",
-                {"-q", "-f"},
-                reportOf("f2f-both-win.txt"),
-                [](const TempDir& dir) { writeFile(dir / "torneo.mem", repeated("40\n", 18998) + "41\n"); },
-                "Errore fatale!\nFile di memoria troppo lungo\n"},
         RunStop{"GameFails",
                 {"-q", "-f", "-t"},
                 {{"CROBOTS_EXIT", "3"}},
                 nullptr,
-                "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n",
+                "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n" + runValue,
                 false,
                 {{"torneo.log", logHeaderStart + "4"}}},
         RunStop{"EmptyReport",
                 {"-q", "-f", "-t"},
                 reportOf("empty.txt"),
                 nullptr,
-                "\n\nErrore nella compilazione di un robot!\n",
+                "\n\nErrore nella compilazione di un robot!\n" + runValue,
                 false,
                 {{"torneo.log", logHeaderStart + "4"}}},
-        RunStop{"OneWordReport", {"-q", "-f"}, reportOf("one-word.txt"), nullptr, "\n\nErrore nella compilazione di un robot!\n"},
+        RunStop{"OneWordReport", {"-q", "-f"}, reportOf("one-word.txt"), nullptr, "\n\nErrore nella compilazione di un robot!\n" + runValue},
         RunStop{"IncompleteFourRobotReport",
                 {"-q"},
                 reportOf("4vs4-fifteen-words.txt"),
                 nullptr,
-                "\n\nErrore nella compilazione di un robot!\n"},
+                "\n\nErrore nella compilazione di un robot!\n" + runValue},
         // The report is in the log before it is judged.
         RunStop{"NameTestFails",
                 {"-q", "-t"},
                 {{"CROBOTS_REPORT", failedCompileSample}},
                 nullptr,
-                "\n\nErrore a runtime nella compilazione di un robot!\n",
+                "\n\nErrore a runtime nella compilazione di un robot!\n" + runValue,
                 false,
                 {{"torneo.log", logHeaderStart + "4" + readFile(failedCompileSample)}}},
         // The game leaves no output file behind.
@@ -211,56 +223,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-q", "-f"},
                 {},
                 [](const TempDir& dir) { writeScript(dir / "crobots.exe", "rm -f L\n"); },
-                "Errore nel caricamento di L\n",
+                "Errore nel caricamento di L\n" + runValue,
                 true},
         RunStop{"LogNotWritable",
                 {"-q", "-f", "-t"},
                 reportOf("f2f-both-win.txt"),
                 [](const TempDir& dir) { fs::create_symlink("/dev/full", dir / "torneo.log"); },
-                "Errore nella scrittura del log\n"},
+                "Errore nella scrittura del log\n" + runValue},
         RunStop{"PreprocessorFailsBeforeARun",
                 {"-q", "-f"},
                 reportOf("f2f-both-win.txt"),
                 [](const TempDir& dir) { writeScript(dir / "ppc.exe", "exit 2\n"); },
-                "Errore nell'uso del preprocessore\n"},
-        // Without D= the first report written is the final one, into the report file.
-        RunStop{"TooManyValuesInTheReportFile",
-                {"-q", "-f"},
-                reportOf("f2f-both-win.txt"),
-                [](const TempDir& dir) {
-                    std::string values;
-                    for (int i = 0; i < 41; ++i) values += std::to_string(100 + i) + " ";
-                    writeFile(dir / "torneo.mem", values);
-                },
-                "",
-                false,
-                {{"torneo.sco", "Errore:\r\nTroppi records!\r\nMax = 40"}}},
-        RunStop{"TooManyValuesOnTheScreen",
-                {"-f"},
-                reportOf("f2f-both-win.txt"),
-                [](const TempDir& dir) {
-                    std::string values;
-                    for (int i = 0; i < 41; ++i) values += std::to_string(100 + i) + "\n";
-                    writeFile(dir / "torneo.mem", values);
-                },
-                "Errore:\nTroppi records!\nMax = 40",
-                true},
-        RunStop{"ReportFileInAMissingDirectory",
-                {"-q", "-f"},
-                reportOf("f2f-both-win.txt"),
-                [](const TempDir& dir) { writeFile(dir / "torneo.rob", "2\n1\nt.pr\na.r\nD=nodir/risult.txt\n"); },
-                "Errore nella scrittura dei risultati\n"},
+                "Errore nell'uso del preprocessore\n" + runValue},
         RunStop{"ReportFileOnAFullDevice",
                 {"-q", "-f"},
                 reportOf("f2f-both-win.txt"),
                 [](const TempDir& dir) { writeFile(dir / "torneo.rob", "2\n1\nt.pr\na.r\nD=/dev/full\n"); },
                 "Errore nella scrittura dei risultati\n"},
-        // -d=nodir/torneo: the tournament is torneo, its report nodir/torneo.sco.
-        RunStop{"FinalReportFileInAMissingDirectory",
-                {"-q", "-f", "-d=nodir/torneo"},
-                reportOf("f2f-both-win.txt"),
-                nullptr,
-                "\nRisultati non salvati!\n"},
         // The second phase keeps one run per entry and the file's 100 matches,
         // which the game line's two digits cannot hold.
         RunStop{"TooManyMatchesForTheGameLine",
@@ -314,9 +293,9 @@ TEST(Errors, GameLineOverTheInterpretersLimitIsReportedWithItsLength) {
     }
 }
 
-// The log is opened before the WorkDir is entered: a stop there leaves the
-// staged robots for the user to look at, without the tools.
-TEST(Errors, LogThatCannotBeCreatedStopsBeforeTheFirstRun) {
+// The log is opened before the WorkDir is entered: a stop there takes away
+// the WorkDir the set-up made, so the next start is not refused.
+TEST(Errors, LogThatCannotBeCreatedStopsBeforeTheFirstRunAndTakesTheWorkDirAway) {
     TempDir dir;
     layOutRobots(dir, 4);
     writeFile(dir / "torneo.rob", "2\n1\nt.pr\na.r\n");
@@ -327,7 +306,7 @@ TEST(Errors, LogThatCannotBeCreatedStopsBeforeTheFirstRun) {
 
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "\n\nNon riesco a creare il file di log.\n");
-    EXPECT_EQ(listTree(dir / "torneo"), (std::vector<std::string>{"a.r", "t.pr"}));
+    EXPECT_FALSE(exists(dir / "torneo"));
 }
 
 }  // namespace

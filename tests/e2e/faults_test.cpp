@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,7 +33,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string gameFailed = "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n";
+// The line below a run failure's message: the value drawn for that run,
+// which the comparisons take as "{value}" whatever it was.
+const std::string runValue = "Valore del robot in prova: {value}\n";
+const std::string gameFailed = "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n" + runValue;
+
+std::string anyValue(const std::string& out) {
+    return std::regex_replace(out, std::regex("Valore del robot in prova: [^\n]*\n"), runValue);
+}
 
 // Every file the user had is still there, byte for byte.
 void expectKept(const std::map<std::string, std::string>& before, const TempDir& dir) {
@@ -73,7 +81,7 @@ TEST_P(ProgramFaults, StopTheTournamentAndTakeTheWorkDirAway) {
     RunResult r = tornix(dir.path(), f.args, {.env = f.env});
 
     EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, f.out);
+    EXPECT_EQ(anyValue(r.out), f.out);
     EXPECT_FALSE(exists(dir / "torneo")) << "the WorkDir was left behind";
     expectKept(before, dir);
     EXPECT_FALSE(exists(dir / "torneo.sco")) << "a stopped tournament has no final report";
@@ -85,17 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramFault{.name = "GameKilledMidRun",
                      .game = "echo '\nMatch      1:  cycles = 15000:'\nkill -KILL $$\n",
                      .args = {"-q", "-f"},
-                     .out = "In corso: Match 1 su 3" + gameFailed},
+                     .out = "In corso: Match 1 su 3\n" + gameFailed},
         ProgramFault{.name = "GameCrashes", .game = "kill -SEGV $$\n", .args = {"-q", "-f"},
-                     .out = "In corso: Match 1 su 3" + gameFailed},
+                     .out = "In corso: Match 1 su 3\n" + gameFailed},
         ProgramFault{.name = "GameExitsNonZero", .args = {"-q", "-f"}, .env = {{"CROBOTS_EXIT", "1"}}, .out = gameFailed},
         // A sound report counts for nothing when the game says it failed.
         ProgramFault{.name = "GameExitsNonZeroAfterAReport", .args = {"-q"},
                      .env = {{"CROBOTS_EXIT", "3"}, {"CROBOTS_INSTANT", "1"}}, .out = gameFailed},
         ProgramFault{.name = "PreprocessorFails", .preprocessor = "exit 1\n", .args = {"-q", "-f"},
-                     .out = "Errore nell'uso del preprocessore\n"},
+                     .out = "Errore nell'uso del preprocessore\n" + runValue},
         ProgramFault{.name = "PreprocessorKilled", .preprocessor = "kill -KILL $$\n", .args = {"-q", "-f"},
-                     .out = "Errore nell'uso del preprocessore\n"},
+                     .out = "Errore nell'uso del preprocessore\n" + runValue},
         // A preprocessor that succeeds without writing the robot: the game
         // cannot load it. Face to face one robot is left and the game gives up.
         ProgramFault{.name = "PreprocessorWritesNothingFaceToFace", .preprocessor = "exit 0\n", .args = {"-q", "-f"},
@@ -103,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Four to a match the game plays on with three, and the report's
         // last group has no name.
         ProgramFault{.name = "PreprocessorWritesNothingFourVsFour", .preprocessor = "exit 0\n", .args = {"-q"},
-                     .out = "\n\nErrore a runtime nella compilazione di un robot!\n"}),
+                     .out = "\n\nErrore a runtime nella compilazione di un robot!\n" + runValue}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Faults, LogKeepsWhatWasPlayedWhenTheGameDies) {
@@ -114,7 +122,10 @@ TEST(Faults, LogKeepsWhatWasPlayedWhenTheGameDies) {
                                      "exec '" + std::string(CROBOTS_BIN) + "' \"$@\"\n");
     RunResult r = tornix(dir.path(), {"-q", "-f", "-t"});
     EXPECT_EQ(r.exitCode, 255);
-    EXPECT_TRUE(r.out.ends_with(gameFailed)) << r.out;
+    // The first entry was played: the stop saves the tournament before it goes.
+    EXPECT_TRUE(anyValue(r.out).ends_with(gameFailed + "\nTorneo salvato: rimossa la causa dell'errore, riprenderlo con tornix torneo\n"))
+        << r.out;
+    EXPECT_TRUE(exists(dir / "torneo.dat"));
     EXPECT_FALSE(exists(dir / "torneo"));
     std::string log = readFile(dir / "torneo.log");
     EXPECT_TRUE(log.starts_with("Torneo gestito da Tornix v1.0 - metodo Sarvel di Dravenko\nNumero incontri=3\nMatch"))
@@ -149,7 +160,7 @@ TEST_P(DiskFull, StopsWithItsMessageAndTakesTheWorkDirAway) {
     RunResult r = tornix(dir.path(), f.args, {.input = f.input, .env = {{"CROBOTS_INSTANT", "1"}}});
 
     EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, f.out);
+    EXPECT_EQ(anyValue(r.out), f.out);
     EXPECT_FALSE(exists(dir / "torneo")) << "the WorkDir was left behind";
     expectKept(before, dir);
     for (const auto& name : f.absent) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
@@ -165,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         FullDisk{.name = "UnderTheFinalReport", .fullFile = "torneo.sco", .args = {"-q", "-f"},
                  .out = "\nRisultati non salvati!\n"},
         FullDisk{.name = "UnderTheLog", .fullFile = "torneo.log", .args = {"-q", "-f", "-t"},
-                 .out = "Errore nella scrittura del log\n"},
+                 .out = "Errore nella scrittura del log\n" + runValue},
         // The save is written beside its final name first; nothing of it
         // may stay when that fails, so no later start resumes half a save.
         FullDisk{.name = "UnderTheSave", .fullFile = "torneo.dat.tmp", .args = {"-q", "-f"}, .input = "S",

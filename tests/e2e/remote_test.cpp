@@ -50,6 +50,7 @@ struct SendCase {
     std::string file;   // the command file it leaves
     std::string bytes;  // and its content
     std::string message;
+    bool marked = true;  // the directories hold a running tournament's mark
 };
 
 void PrintTo(const SendCase& c, std::ostream* os) {
@@ -66,6 +67,10 @@ TEST_P(Sender, WritesTheWordWhereTheNameSays) {
     for (const std::string& d : c.directories) {
         std::filesystem::create_directory(dir / d);
         expectedTree.push_back(d + "/");
+        if (c.marked) {
+            writeFile(dir / (d + "/tornix.run"), d + "\n");  // as a running tournament marks its WorkDir
+            expectedTree.push_back(d + "/tornix.run");
+        }
     }
     if (!c.file.empty()) expectedTree.push_back(c.file);
     std::sort(expectedTree.begin(), expectedTree.end());
@@ -96,13 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{{"save", "-q"}, {"-q"}, 0, "-q/cmnd", "save\r\n", "Inviato comando save\n"},
         SendCase{{"agg"}, {}, 255, "", "", "Errore\nSpecificare il nome del torneo\n"},
         SendCase{{"agg", ""}, {}, 255, "", "", "Errore\nSpecificare il nome del torneo\n"},
-        SendCase{{"save", "nessuno"}, {}, 255, "", "", "Errore\nFile nessuno/cmnd non creato\n"},
-        SendCase{{"agg", "nessuno/"}, {}, 255, "", "", "Errore\nFile nessuno/cmnd non creato\n"}));
+        SendCase{{"save", "nessuno"}, {}, 255, "", "", "Errore\nFile nessuno/cmnd non creato\nNessun torneo in corso nella directory nessuno\n"},
+        SendCase{{"agg", "nessuno/"}, {}, 255, "", "", "Errore\nFile nessuno/cmnd non creato\nNessun torneo in corso nella directory nessuno/\n"},
+        // A directory of the name without the mark holds no tournament: its
+        // own file called cmnd is not touched.
+        SendCase{{"save", "altro"}, {"altro"}, 255, "", "", "Errore\nFile altro/cmnd non creato\nNessun torneo in corso nella directory altro\n", false}));
 
 TEST(Sender, PathOfAtMost127CharactersIsWritten) {
     for (std::string name : {std::string(122, 'n'), std::string(122, 'n') + "/"}) {
         TempDir dir;
         std::filesystem::create_directory(dir / std::string(122, 'n'));
+        writeFile(dir / (std::string(122, 'n') + "/tornix.run"), "n\n");
         RunResult r = tornix(dir.path(), {"save", name});
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(readFile(dir / (std::string(122, 'n') + "/cmnd")), "save\r\n");

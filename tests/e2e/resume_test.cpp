@@ -248,10 +248,8 @@ TEST(Resume, MissingLogStopsTheResumeAndKeepsTheSave) {
     EXPECT_NE(r.out.find("File di log non trovato\n"), npos) << r.out;
     EXPECT_EQ(readFile(dir / "prova.dat"), save);
     EXPECT_EQ(readFile(dir / "prova.mes"), "37\r\n");
-    // The WorkDir stays with the staged robots; only the tools go.
-    EXPECT_TRUE(exists(dir / "prova/a.r"));
-    EXPECT_FALSE(exists(dir / "prova/crobots.exe"));
-    EXPECT_FALSE(exists(dir / "prova/ppc.exe"));
+    // The WorkDir the set-up made goes, so that the mended resume can start.
+    EXPECT_FALSE(exists(dir / "prova"));
 }
 
 TEST(Resume, RefusedLogPromptStopsTheResumeAndKeepsTheSave) {

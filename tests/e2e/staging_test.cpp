@@ -174,7 +174,7 @@ TEST(Staging, RobotsAreStagedUnderTheirBareNames) {
     // Every run sees the opponents compiled and the robot under test built
     // afresh; the source copy of the opponent is gone.
     std::string listing = readFile(start + "/workdir.txt");
-    EXPECT_EQ(listing, "L\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\n");
+    EXPECT_EQ(listing, "L\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\ntornix.run\n");
     auto after = snapshot(root.path());
     for (const char* added : {"start/names.txt", "start/workdir.txt", "start/torneo.sco", "start/torneo.csv", "start/torneo.svg"}) after.erase(added);
     EXPECT_EQ(after, before);
@@ -185,7 +185,6 @@ struct RefusedRobot {
     const char* name;
     std::vector<std::string> robots;
     std::string out;
-    std::vector<std::string> workDir;  // what stays in it: the robots staged so far
 };
 
 // Cases go by their names in test listings.
@@ -193,7 +192,7 @@ void PrintTo(const RefusedRobot& c, std::ostream* os) { *os << c.name; }
 
 class RefusedRobots : public testing::TestWithParam<RefusedRobot> {};
 
-TEST_P(RefusedRobots, StopTheSetUpLeavingTheWorkDirWithoutTools) {
+TEST_P(RefusedRobots, StopTheSetUpAndTakeTheWorkDirAway) {
     const RefusedRobot& c = GetParam();
     TempDir dir;
     layOutTournament(dir, c.robots);
@@ -203,15 +202,12 @@ TEST_P(RefusedRobots, StopTheSetUpLeavingTheWorkDirWithoutTools) {
     fs::create_directory(dir / "sub.r");
     auto before = snapshot(dir.path());
 
-    RunResult r = tornix(dir.path(), {"-q"});
+    RunResult r = tornix(dir.path(), {"-q", "-f"});
 
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, c.out);
-    ASSERT_TRUE(exists(dir / "torneo"));
-    EXPECT_EQ(listTree(dir / "torneo"), c.workDir);
-    auto after = snapshot(dir.path());
-    for (const auto& f : c.workDir) after.erase("torneo/" + f);
-    EXPECT_EQ(after, before);
+    EXPECT_FALSE(exists(dir / "torneo"));
+    EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 const std::string compileError = "\nErrore nella compilazione\n";
@@ -219,17 +215,16 @@ const std::string compileError = "\nErrore nella compilazione\n";
 INSTANTIATE_TEST_SUITE_P(
     Staging, RefusedRobots,
     testing::Values(
-        RefusedRobot{"NotARobot", {"t.pr", "x.txt", "a.r"}, "Robot: x.txt \n" + compileError, {"t.pr", "x.txt"}},
-        RefusedRobot{"Missing", {"t.pr", "a.r", "nothere.r", "b.r"}, "Robot: nothere.r\n" + compileError, {"a.r", "t.pr"}},
-        RefusedRobot{"Redirection", {"t.pr", "a<b.r"}, "Robot: a<b.r\n" + compileError, {"t.pr"}},
-        RefusedRobot{"FirstIsNoSource",
-                     {"a.r", "b.r", "t.pr"},
-                     "Errore\n Il primo robot non e' del tipo *.pr\nRobot:a.r \n",
-                     {"a.r", "b.r", "t.r"}},  // the last one an opponent source, preprocessed
-        RefusedRobot{"CaseOfTheExtensionCounts", {"t.pr", "x.Pr"}, "Robot: x.Pr \n" + compileError, {"t.pr", "x.Pr"}},
-        RefusedRobot{"Directory", {"t.pr", "sub.r"}, "Robot: sub.r\n" + compileError, {"t.pr"}},
-        // An entry naming the copy staged a moment before cannot be copied onto itself.
-        RefusedRobot{"NotCopyable", {"t.pr", "a.r", "torneo/a.r"}, "Errore nell'apertura dei files\n", {"a.r", "t.pr"}}),
+        RefusedRobot{"NotARobot", {"t.pr", "x.txt", "a.r"}, "Robot: x.txt \n" + compileError},
+        RefusedRobot{"Missing", {"t.pr", "a.r", "nothere.r", "b.r"}, "Robot: nothere.r\n" + compileError},
+        RefusedRobot{"Redirection", {"t.pr", "a<b.r"}, "Robot: a<b.r\n" + compileError},
+        RefusedRobot{"FirstIsNoSource", {"a.r", "b.r", "t.pr"}, "Errore\n Il primo robot non e' del tipo *.pr\nRobot:a.r \n"},
+        RefusedRobot{"CaseOfTheExtensionCounts", {"t.pr", "x.Pr"}, "Robot: x.Pr \n" + compileError},
+        // Refused at the door: no directory is a robot.
+        RefusedRobot{"Directory", {"t.pr", "sub.r"}, "\nErrore: sub.r non e' un file regolare\n"},
+        // An entry naming the copy the other one would stage.
+        RefusedRobot{"StagedUnderTheSameName", {"t.pr", "a.r", "torneo/a.r"},
+                     "\nErrore: i robot a.r e torneo/a.r avrebbero lo stesso nome nella directory del torneo\n"}),
     [](const testing::TestParamInfo<RefusedRobot>& info) { return std::string(info.param.name); });
 
 // A WorkDir of the tournament's name means another tournament is running.
@@ -288,7 +283,6 @@ struct ToolCase {
     std::string patchDat;  // "missing", or the length to give it
     const char* removed;   // a tool taken away, or nullptr
     std::string out;
-    std::vector<std::string> workDir;
 };
 
 // Cases go by their names in test listings.
@@ -296,7 +290,7 @@ void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 class ToolStops : public testing::TestWithParam<ToolCase> {};
 
-TEST_P(ToolStops, EndTheSetUpLeavingWhatWasStaged) {
+TEST_P(ToolStops, EndTheSetUpAndTakeTheWorkDirAway) {
     const ToolCase& c = GetParam();
     TempDir dir;
     layOutTournament(dir, {"t.pr", "a.r"});
@@ -315,17 +309,8 @@ TEST_P(ToolStops, EndTheSetUpLeavingWhatWasStaged) {
 
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, c.out);
-    ASSERT_TRUE(exists(dir / "torneo"));
-    EXPECT_EQ(listTree(dir / "torneo"), c.workDir);
-    if (exists(dir / "torneo/crobots.exe")) {
-        EXPECT_EQ(readFile(dir / "torneo/crobots.exe"), "");
-    }
-    if (exists(dir / "torneo/ppc.exe")) {
-        EXPECT_EQ(readFile(dir / "torneo/ppc.exe"), readFile(dir / "ppc.exe"));
-    }
-    auto after = snapshot(dir.path());
-    for (const auto& f : c.workDir) after.erase("torneo/" + f);
-    EXPECT_EQ(after, before);
+    EXPECT_FALSE(exists(dir / "torneo"));
+    EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 const std::string newPatchWanted = "E' necesaria la nuova versione del file PATCH.DAT\n";
@@ -333,15 +318,12 @@ const std::string newPatchWanted = "E' necesaria la nuova versione del file PATC
 INSTANTIATE_TEST_SUITE_P(
     Staging, ToolStops,
     testing::Values(
-        ToolCase{"PatchOneByteShort", true, "5279", nullptr, newPatchWanted, {"crobots.exe", "ppc.exe"}},
-        ToolCase{"PatchOneByteLong", true, "5281", nullptr, newPatchWanted, {"crobots.exe", "ppc.exe"}},
-        ToolCase{"PatchWrongForAnUnpatchedGameToo", false, "5279", nullptr, newPatchWanted, {"crobots.exe", "ppc.exe"}},
-        ToolCase{"PatchMissing", true, "missing", nullptr, "Il file PATCH.DAT deve essere nella directory corrente!\n",
-                 {"crobots.exe", "ppc.exe"}},
-        ToolCase{"GameMissing", true, "5280", "crobots.exe", "Il file CROBOTS.EXE deve essere nella directory corrente!\n",
-                 {"ppc.exe"}},
-        ToolCase{"PreprocessorMissing", true, "5280", "ppc.exe", "Il file PPC.EXE deve essere nella directory corrente!\n",
-                 {}}),
+        ToolCase{"PatchOneByteShort", true, "5279", nullptr, newPatchWanted},
+        ToolCase{"PatchOneByteLong", true, "5281", nullptr, newPatchWanted},
+        ToolCase{"PatchWrongForAnUnpatchedGameToo", false, "5279", nullptr, newPatchWanted},
+        ToolCase{"PatchMissing", true, "missing", nullptr, "Il file PATCH.DAT deve essere nella directory corrente!\n"},
+        ToolCase{"GameMissing", true, "5280", "crobots.exe", "Il file CROBOTS.EXE deve essere nella directory corrente!\n"},
+        ToolCase{"PreprocessorMissing", true, "5280", "ppc.exe", "Il file PPC.EXE deve essere nella directory corrente!\n"}),
     [](const testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
 
 TEST(Staging, OpponentSourceThatDoesNotPreprocessStopsTheSetUp) {
@@ -355,7 +337,7 @@ TEST(Staging, OpponentSourceThatDoesNotPreprocessStopsTheSetUp) {
 
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "Errore nel file torneo.rob\no nell'utilizzo del preprocessore\n");
-    EXPECT_EQ(listTree(dir / "torneo"), (std::vector<std::string>{"k.pr", "t.pr"}));
+    EXPECT_FALSE(exists(dir / "torneo"));
 }
 
 }  // namespace

@@ -186,15 +186,16 @@ TEST(Tournament, FortyValuesFillTheFileButNotTheScreen) {
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
 }
 
-// Four-robot entries need four robots: three play nothing, and the report of
-// nothing out of nothing counts as complete.
-TEST(Tournament, EmptyScheduleRunsNothingAndReportsAFullTournament) {
+// Four-robot entries need four robots: three would play nothing and write a
+// report of nothing out of nothing, so they are refused at the start.
+TEST(Tournament, TooFewRobotsForTheModeAreRefused) {
     TempDir dir;
     layOutTournament(dir, 2, 1, "40\n");
     RunResult r = tornix(dir.path(), {"-q", "-t"}, {.env = {{"CROBOTS_EXIT", "1"}}});  // a run would fail
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(0, 0, {{1, "40"}}));
-    EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(0));
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, "\nErrore nel file torneo.rob\nTroppo pochi robot per la modalita' 4vs4: 3 (min 4)\n");
+    EXPECT_FALSE(exists(dir / "torneo.sco"));
+    EXPECT_FALSE(exists(dir / "torneo.log"));
     EXPECT_FALSE(exists(dir / "torneo"));
 }
 

@@ -177,8 +177,8 @@ TEST_F(SetUpTest, ReadsACompleteCommandFile) {
         EXPECT_EQ(optionsNow(), (Options{.reportInterval = 50, .reportFileName = "risult.txt", .outputNameSet = 1,
                                          .logMode = 1, .keepOrder = 1, .counterCommand = "puntex torneo /a\n"}));
         // The opponent's source copy is gone once preprocessed; the robot under
-        // test is staged as its source.
-        EXPECT_EQ(workDirFiles(), (std::vector<std::string>{"b.r", "crobots.exe", "f.R", "k.r", "ppc.exe", "t.pr"}));
+        // test is staged as its source; the mark says a tournament runs there.
+        EXPECT_EQ(workDirFiles(), (std::vector<std::string>{"b.r", "crobots.exe", "f.R", "k.r", "ppc.exe", "t.pr", "tornix.run"}));
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(SetUpTest, SettlesTheMatchCountFromFileSwitchesAndPhase) {
         state.phaseOneMatches = c.phaseOne;
         state.twoPhase = c.twoPhase;
         state.faceToFace = c.faceToFace;
-        Outcome o = setUpFrom("2 " + std::to_string(c.fileCount) + " t.pr b.r\n");
+        Outcome o = setUpFrom("4 " + std::to_string(c.fileCount) + " t.pr b.r c.r d.r\n");
         ASSERT_EQ(o.code, -1) << o.out;
         EXPECT_EQ(state.matchesPerRun, c.matchesPerRun);
         EXPECT_EQ(state.matchesOverride, c.keptOverride);
@@ -224,7 +224,7 @@ TEST_F(SetUpTest, SecondPhaseKeepsThePool) {
     state.faceToFace = 0;
     state.matchesOverrideSet = 1;
     state.matchesOverride = 6;
-    Outcome o = setUpFrom("2 3 t.pr b.r\n");
+    Outcome o = setUpFrom("4 3 t.pr b.r c.r d.r\n");
     ASSERT_EQ(o.code, -1) << o.out;
     EXPECT_EQ(pool(), (std::vector<std::string>{"7", "7", "8"}));
     EXPECT_EQ(state.matchesPerRun, 6);
@@ -233,9 +233,9 @@ TEST_F(SetUpTest, SecondPhaseKeepsThePool) {
 TEST_F(SetUpTest, RobotOfTheSwitchTakesSlotZero) {
     state.extraFirstRobot = 1;
     state.robotEntries[0].set("t.pr");
-    Outcome o = setUpFrom("2 5 b.r c.r\n");
+    Outcome o = setUpFrom("3 5 b.r c.r d.r\n");
     ASSERT_EQ(o.code, -1) << o.out;
-    EXPECT_EQ(state.robotCount, 3);
+    EXPECT_EQ(state.robotCount, 4);
     EXPECT_EQ(state.robotEntries[0].view(), "t.pr");
     EXPECT_EQ(state.robotEntries[1].view(), "b.r");
     EXPECT_EQ(state.robotEntries[2].view(), "c.r");
@@ -253,6 +253,7 @@ TEST_F(SetUpTest, LeaderCountIsBoundedByTheRobots) {
         state.tournamentName.set("torneo");
         fs::remove_all(path("torneo"));
         state.leaderCount = c.before;
+        state.faceToFace = 1;  // three robots play Face2Face only
         ASSERT_EQ(setUpFrom("3 1 t.pr b.r c.r\n").code, -1);
         EXPECT_EQ(state.leaderCount, c.after);
     }
@@ -281,6 +282,7 @@ TEST_F(SetUpTest, OptionLinesStartTheirOwnLineInPiecesOf79) {
         unit::resetState();
         state.tournamentName.set("torneo");
         fs::remove_all(path("torneo"));
+        state.faceToFace = 1;  // two robots play Face2Face only
         ASSERT_EQ(setUpFrom("2 1 t.pr b.r" + c.rest).code, -1);
         EXPECT_EQ(optionsNow(), c.expected);
     }
@@ -288,6 +290,7 @@ TEST_F(SetUpTest, OptionLinesStartTheirOwnLineInPiecesOf79) {
 
 TEST_F(SetUpTest, SwitchCounterCommandWinsOverTheFile) {
     state.counterCommand.set("puntex -x");
+    state.faceToFace = 1;  // two robots play Face2Face only
     ASSERT_EQ(setUpFrom("2 1 t.pr b.r\nC=other\n").code, -1);
     EXPECT_EQ(state.counterCommand.view(), "puntex -x");
 }

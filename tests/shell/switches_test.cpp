@@ -112,17 +112,17 @@ TEST_F(SwitchesTest, EachSwitchSetsItsField) {
         {{"-f"}, {.faceToFace = 1}},
         {{"-F"}, {.faceToFace = 1}},
         {{"-W=5"}, {.winReward = 5}},
-        {{"-w5"}, {.winReward = 0}},              // no "=": 0
-        {{"-w"}, {.winReward = 0}},
-        {{"-w=70000"}, {.winReward = 4464}},      // the low 16 bits
-        {{"-w=-1"}, {.winReward = -1}},
+        {{"-w=0"}, {.winReward = 0}},
+        {{"-w=19000"}, {.winReward = 19000}},
         {{"-p=2"}, {.drawReward = 2}},
-        {{"-l=-2"}, {.lossPenalty = -2}},
+        {{"-l=0"}, {.lossPenalty = 0}},
         {{"-L= +4"}, {.lossPenalty = 4}},
         {{"-m=12abc"}, {.matchesOverrideSet = 1, .matchesOverride = 12}},
-        {{"-m"}, {.matchesOverrideSet = 1, .matchesOverride = 0}},
+        {{"-m=1"}, {.matchesOverrideSet = 1, .matchesOverride = 1}},
+        {{"-m=32767"}, {.matchesOverrideSet = 1, .matchesOverride = 32767}},
         {{"-a"}, {.twoPhase = 1, .phaseOneMatches = 0}},
         {{"-A=7"}, {.twoPhase = 1, .phaseOneMatches = 7}},
+        {{"-a=0"}, {.twoPhase = 1, .phaseOneMatches = 0}},
         {{"-t"}, {.logMode = 1}},
         {{"-q"}, {.quiet = 1}},
         {{"-Q"}, {.quiet = 1}},
@@ -140,7 +140,6 @@ TEST_F(SwitchesTest, EachSwitchSetsItsField) {
         {{"-d:x"}, {.outputBaseArg = "x"}},
         {{"-D=out/x.txt"}, {.outputBaseArg = "out/x.txt"}},
         {{"-d="}, {}},
-        {{"-z=4", "-x", "-", "-9", "-?"}, {}},    // other letters: ignored silently
         {{"prova"}, {.commandFileName = "prova"}},
         {{"aggiorna"}, {.commandFileName = "aggiorna"}},
         {{"Save"}, {.commandFileName = "Save"}},
@@ -151,7 +150,7 @@ TEST_F(SwitchesTest, EachSwitchSetsItsField) {
         {{"-d=a", "-d="}, {.outputBaseArg = ""}},
         {{"-c=first", "-c=second"}, {.counterCommand = "second"}},
         {{"-r=a.pr", "-r=b.pr"}, {.extraFirstRobot = 1, .robot0 = "b.pr"}},
-        {{"-m=4", "-m"}, {.matchesOverrideSet = 1, .matchesOverride = 0}},
+        {{"-m=4", "-m=2"}, {.matchesOverrideSet = 1, .matchesOverride = 2}},
         {{"-f", "-q", "-t", "-p=1", "prova", "-l=2"},
          {.faceToFace = 1, .logMode = 1, .quiet = 1, .drawReward = 1, .lossPenalty = 2, .commandFileName = "prova"}},
     };
@@ -164,6 +163,49 @@ TEST_F(SwitchesTest, EachSwitchSetsItsField) {
         EXPECT_EQ(o.code, -1);
         EXPECT_EQ(o.out, "") << "switches are read silently";
         EXPECT_EQ(fieldsNow(), c.expected);
+    }
+}
+
+// An unknown letter, or a number switch without its number or out of its
+// range, is refused naming the switch; nothing after the refused switch is read.
+TEST_F(SwitchesTest, RefusesUnknownSwitchesAndNumbersOutOfRange) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string unknown = "\nErrore: switch sconosciuto ";
+    auto range = [](const std::string& arg, int lowest, int highest) {
+        return "\nErrore: valore non valido nello switch " + arg + " (da " + std::to_string(lowest) + " a " +
+               std::to_string(highest) + ")\n";
+    };
+    const Case cases[] = {
+        {{"-x"}, unknown + "-x\n"},
+        {{"-f", "-z=4", "-q"}, unknown + "-z=4\n"},
+        {{"-"}, unknown + "-\n"},
+        {{"-9"}, unknown + "-9\n"},
+        {{"--quiet"}, unknown + "--quiet\n"},
+        {{"-m"}, range("-m", 1, 32767)},
+        {{"-m="}, range("-m=", 1, 32767)},
+        {{"-m=0"}, range("-m=0", 1, 32767)},
+        {{"-m=-3"}, range("-m=-3", 1, 32767)},
+        {{"-m=x3"}, range("-m=x3", 1, 32767)},
+        {{"-m=32768"}, range("-m=32768", 1, 32767)},
+        {{"-a=x"}, range("-a=x", 0, 32767)},
+        {{"-a=-1"}, range("-a=-1", 0, 32767)},
+        {{"-w"}, range("-w", 0, 19000)},
+        {{"-w5"}, range("-w5", 0, 19000)},
+        {{"-w=-1"}, range("-w=-1", 0, 19000)},
+        {{"-w=19001"}, range("-w=19001", 0, 19000)},
+        {{"-w=4294967299"}, range("-w=4294967299", 0, 19000)},  // never wraps into the range
+        {{"-p=+"}, range("-p=+", 0, 19000)},
+        {{"-l=-2"}, range("-l=-2", 0, 19000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        unit::resetState();
+        Outcome o = readArgs(c.args);
+        EXPECT_EQ(o.code, 255);
+        EXPECT_EQ(o.out, c.message);
     }
 }
 

@@ -151,12 +151,22 @@ TEST_F(ValuePoolTest, RewardFillsThePoolToExactlyItsSlots) {
     EXPECT_EQ(state.poolCount, 19000);
     EXPECT_STREQ(poolSlot(18999), "w");
 
-    setPool(Values(18998, "v"));
+    // A reward that does not fit adds the copies that fit, and the
+    // tournament goes on; a full pool takes none.
+    values = Values(18998, "v");
+    values[7] = "w";
+    setPool(values);
+    state.pickIndex = 7;
     o = runCaught([] { rewardValue(3); });
-    EXPECT_EQ(o.code, 255);
-    EXPECT_EQ(o.out, "Errore fatale!\nFile di memoria troppo lungo\n");
-    EXPECT_EQ(state.poolCount, 18998) << "no copy is added";
-    EXPECT_FALSE(workDirExists()) << "the stop cleans up the WorkDir";
+    EXPECT_EQ(o.code, -1) << o.out;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(state.poolCount, 19000);
+    EXPECT_STREQ(poolSlot(18998), "w");
+    EXPECT_STREQ(poolSlot(18999), "w");
+    o = runCaught([] { rewardValue(32767); });
+    EXPECT_EQ(o.code, -1);
+    EXPECT_EQ(state.poolCount, 19000);
+    EXPECT_TRUE(workDirExists());
 }
 
 TEST_F(ValuePoolTest, PenaltyRemovesCopiesButNeverTheLast) {

@@ -1,0 +1,112 @@
+// What a start is refused for before it creates anything. The names a robot
+// takes in the WorkDir follow the staging: the entry without its directories,
+// and for a source also the compiled robot the preprocessor writes beside it.
+#include "setup/input_checks.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "setup/command_file.h"
+#include "state/tournament_state.h"
+
+void refuseNotRegular(const char* name) {
+    screenPrint("\nErrore: %s non e' un file regolare\n", name);
+    endProgram(255);
+}
+
+void requireRegularIfPresent(std::string_view name) {
+    if (fileKind(name) == FileKind::other) refuseNotRegular(std::string(name).c_str());
+}
+
+namespace {
+
+// An entry as staging reads it: up to its first carriage return, then line feed.
+std::string entryOf(int slot) {
+    std::string_view entry = state.robotEntries[slot].view();
+    entry = entry.substr(0, entry.find('\r'));
+    return std::string(entry.substr(0, entry.find('\n')));
+}
+
+bool isSourceName(const std::string& name) {
+    return name.find(".pr") != std::string::npos || name.find(".PR") != std::string::npos;
+}
+
+// The file names robot `slot` takes in the WorkDir.
+std::vector<std::string> stagedNames(int slot) {
+    std::string name = entryOf(slot);
+    for (char separator : {':', '\\', '/'}) name = name.substr(name.rfind(separator) + 1);
+    if (!isSourceName(name)) return {name};
+    return {name, name.substr(0, name.find('.')) + ".r"};
+}
+
+bool shareAName(int a, int b) {
+    for (const std::string& x : stagedNames(a))
+        for (const std::string& y : stagedNames(b))
+            if (x == y) return true;
+    return false;
+}
+
+// One robot seated twice is allowed; two robots under one name are not, and
+// no opponent may take a name of the robot under test (its copy would
+// replace the source, or the robot under test would play itself).
+void refuseNameClashes() {
+    for (int a = 0; a < state.robotCount; ++a)
+        for (int b = a + 1; b < state.robotCount; ++b) {
+            if (!shareAName(a, b)) continue;
+            const std::string first = entryOf(a), second = entryOf(b);
+            if (a == 0) {
+                screenPrint("\nErrore: il robot %s prende il nome del robot in prova %s\n", second.c_str(), first.c_str());
+                endProgram(255);
+            }
+            if (first == second || sameFile(first, second)) continue;
+            screenPrint("\nErrore: i robot %s e %s avrebbero lo stesso nome nella directory del torneo\n", first.c_str(),
+                        second.c_str());
+            endProgram(255);
+        }
+}
+
+void refuseTooFewRobots() {
+    const int needed = state.faceToFace && !state.twoPhase ? 2 : 4;
+    if (state.robotCount >= needed) return;
+    screenPrint("\nErrore nel file %s\nTroppo pochi robot per la modalita' %s: %d (min %d)\n", state.commandFileName.c_str(),
+                needed == 2 ? "Face2Face" : "4vs4", state.robotCount, needed);
+    endProgram(255);
+}
+
+std::string withExtension(const char* extension) { return std::string(state.tournamentName.view()) + extension; }
+
+// The report is rewritten at every refresh: it must not be one of the
+// files the tournament reads or keeps, and its directory must be there now,
+// not only when the first standings are written.
+void refuseReportOverInput() {
+    const std::string report(state.reportFileName.view());
+    std::vector<std::string> own = {std::string(state.commandFileName.view()), withExtension(".mem"), withExtension(".mes"),
+                                    withExtension(".dat"), withExtension(".log"), std::string(state.tournamentName.view()),
+                                    "crobots.exe", "ppc.exe", "patch.dat", "cmnd"};
+    for (int slot = 0; slot < state.robotCount; ++slot) own.push_back(entryOf(slot));
+    for (const std::string& name : own) {
+        if (!sameFile(report, name)) continue;
+        screenPrint("\nErrore: il file dei risultati %s sovrascriverebbe %s\n", report.c_str(), name.c_str());
+        endProgram(255);
+    }
+    if (!isDirectory(directoryOf(report))) {
+        screenPrint("\nErrore: la directory del file dei risultati %s non esiste\n", report.c_str());
+        endProgram(255);
+    }
+    if (isDirectory(report)) refuseNotRegular(report.c_str());
+}
+
+}  // namespace
+
+void checkTournamentInputs(int source) {
+    for (int slot = 0; slot < state.robotCount; ++slot) requireRegularIfPresent(entryOf(slot));
+    for (const char* tool : {"ppc.exe", "crobots.exe", "patch.dat"}) requireRegularIfPresent(tool);
+    refuseNameClashes();
+    // A save was checked when its tournament began.
+    if (source != fromCommandFile) return;
+    refuseTooFewRobots();
+    refuseReportOverInput();
+}
