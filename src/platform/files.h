@@ -88,6 +88,8 @@ bool sameFile(std::string_view a, std::string_view b);
 std::string directoryOf(std::string_view path);
 // Why the last file call failed, in a few words for the user.
 std::string lastFailureReason();
+// True when the last file call failed because its path was already taken.
+bool lastFailureWasExisting();
 // Deletes every file in the directory `path` (not what lies in directories
 // below it) and then the directory itself; false when it stays.
 bool removeDirectoryWhole(std::string_view path);

@@ -264,6 +264,8 @@ std::string lastFailureReason() {
     }
 }
 
+bool lastFailureWasExisting() { return errno == EEXIST; }
+
 bool removeDirectoryWhole(std::string_view path) {
     const std::string dir = hostPath(path);
     if (DIR* d = opendir(dir.c_str())) {

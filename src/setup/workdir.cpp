@@ -112,9 +112,9 @@ void settleRobotUnderTest() {
 void createWorkDir() {
     if (!makeDirectory(state.tournamentName.view())) {
         const char* name = state.tournamentName.c_str();
-        const std::string reason = lastFailureReason();
         // Nothing there: the directory cannot be made, and no tournament runs.
-        if (!pathExists(state.tournamentName.view())) {
+        if (!lastFailureWasExisting()) {
+            const std::string reason = lastFailureReason();
             screenPrint("\nErrore: non riesco a creare la directory %s\n%s\n", name, reason.c_str());
             endProgram(255);
         }

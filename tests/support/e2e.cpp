@@ -190,6 +190,10 @@ void Background::signal(int sig) {
     if (!done_) kill(pid_, sig);
 }
 
+void Background::signalGroup(int sig) {
+    if (!done_) kill(-pid_, sig);
+}
+
 RunResult Background::wait() {
     if (!done_) {
         result_.exitCode = waitFor(pid_);

@@ -54,6 +54,9 @@ public:
     bool running();
     // Sends `sig` to the program alone (not to the programs it runs).
     void signal(int sig);
+    // Sends `sig` to the program's whole process group, the programs it runs
+    // included, as `timeout` or a terminal's Ctrl-C do.
+    void signalGroup(int sig);
 
 private:
     int pid_ = -1;
