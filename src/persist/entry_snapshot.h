@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-// Copies the pool and notes `entry`, the MatchList index about to be played.
+// Copies the pool and the per-value tallies and notes `entry`, the MatchList
+// index about to be played.
 void takeEntrySnapshot(int32_t entry);
 // Forgets the snapshot (the schedule is over, or a stop needs no save).
 void dropEntrySnapshot();

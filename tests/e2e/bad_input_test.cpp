@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A full pool is accepted; a win that has no room adds nothing, and
         // the tournament goes on.
         Case{.name = "Values19000", .prepare = write("torneo.mem", numbers(19000)),
-             .env = {{"CROBOTS_REPORT", badFixture("report-both-win.txt")}}, .exitCode = 0, .writes = {"torneo.sco"}},
+             .env = {{"CROBOTS_REPORT", badFixture("report-both-win.txt")}}, .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}},
         // No value is a number the robot's strength can be computed from.
         Case{.name = "BinaryValues", .prepare = write("torneo.mem", "\x01\x02\xff\xfe \x80\x81\n\x7f\x1b[2J\n"),
              .out = gameFailed},
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
              .env = {{"CROBOTS_INSTANT", "1"}},
              .out = "\nErrore: il file di memoria torneo.mem contiene piu' di 40 valori diversi\n"},
         Case{.name = "FortyDistinctValues", .prepare = write("torneo.mem", distinctValues(40)),
-             .env = {{"CROBOTS_INSTANT", "1"}}, .exitCode = 0, .writes = {"torneo.sco"}}),
+             .env = {{"CROBOTS_INSTANT", "1"}}, .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}}),
     caseName);
 
 // --- The outside tools ---

@@ -137,7 +137,9 @@ TEST(KeepPlayed, HundredProcessGroupTerminationsLeaveNoWorkDirAndNoGame) {
         SCOPED_TRACE(i);
         fs::remove(dir / "game.pid");
         Background tornix(dir.path(), TORNIX_BIN, {"-q", "-f"});
-        if (i % 2 == 0) ASSERT_TRUE(waitUntil([&] { return gamePid(dir) != 0; }, 20));
+        if (i % 2 == 0) {
+            ASSERT_TRUE(waitUntil([&] { return gamePid(dir) != 0; }, 20));
+        }
         tornix.signal(SIGTERM);
         tornix.signalGroup(SIGTERM);
         RunResult r = tornix.wait();
