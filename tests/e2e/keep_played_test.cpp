@@ -169,3 +169,18 @@ TEST(KeepPlayed, SecondInterruptKillsAHangingGameAndRemovesTheWorkDir) {
 }
 
 }  // namespace
+
+namespace {
+
+// A counting program that cannot be found does nothing, but says so once,
+// after the first standings that met it; the tournament goes on.
+TEST(KeepPlayed, CountingProgramNotFoundIsReportedOnce) {
+    TempDir dir;
+    layOutTournament(dir, 4, 1, "40\n");
+    RunResult r = tornix(dir.path(), {"-q", "-f", "-t", "-c=puntexx torneo /a"}, everyRunWins);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "\nProgramma di conteggio non trovato: puntexx torneo /a\n");
+    EXPECT_TRUE(exists(dir / "torneo.sco"));
+}
+
+}  // namespace
