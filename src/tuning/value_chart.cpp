@@ -119,7 +119,7 @@ std::string header(const ChartInput& in, const Layout& l) {
     std::string svg;
     std::string title = xmlText(in.tournamentName) + ": " + std::to_string(seatsPlayed(in)) + " partite del robot in prova";
     std::string grey = "font-size=\"12\" fill=\"" + std::string(greyColour) + "\"";
-    svg += "<title>" + title + "</title>\n";
+    svg += "<title>" + title + ". " + xmlText(in.verdict) + "</title>\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + num(l.width) + "\" height=\"" + num(l.height) + "\" fill=\"#ffffff\"/>\n";
     svg += text(l.left, 30, title, "font-size=\"18\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"");
     svg += text(l.left, 54, xmlText(in.verdict), "class=\"verdict\" font-size=\"14\" fill=\"" + std::string(inkColour) + "\"");

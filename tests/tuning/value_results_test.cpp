@@ -342,8 +342,9 @@ TEST_F(ValueResultsTest, ChartIsPlainSvgWithOneBarPerValueFollowingTheTable) {
     std::vector<const Element*> titles;
     collect(chart.svg, [](const Element& e) { return e.name == "title"; }, titles);
     ASSERT_FALSE(titles.empty());
-    EXPECT_EQ(titles[0]->text, "gara \"uno\": 111 partite del robot in prova");
-    EXPECT_EQ(byClass(chart.svg, "verdict").at(0)->text, "45 in testa, ma non ancora distinto da 50 (95 %): servono altre partite");
+    const std::string verdict = "45 in testa, ma non ancora distinto da 50 (95 %): servono altre partite";
+    EXPECT_EQ(titles[0]->text, "gara \"uno\": 111 partite del robot in prova. " + verdict);
+    EXPECT_EQ(byClass(chart.svg, "verdict").at(0)->text, verdict);
     expectBarsFollowTheTable(chart, 5);
 }
 
