@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "persist/tally_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -84,7 +85,8 @@ std::string withExtension(const char* extension) { return std::string(state.tour
 void refuseReportOverInput() {
     const std::string report(state.reportFileName.view());
     std::vector<std::string> own = {std::string(state.commandFileName.view()), withExtension(".mem"), withExtension(".mes"),
-                                    withExtension(".dat"), withExtension(".log"), std::string(state.tournamentName.view()),
+                                    withExtension(".dat"), withExtension(".log"), withExtension(".csv"), withExtension(".svg"),
+                                    withExtension(tallyFileExtension), std::string(state.tournamentName.view()),
                                     "crobots.exe", "ppc.exe", "patch.dat", "cmnd"};
     for (int slot = 0; slot < state.robotCount; ++slot) own.push_back(entryOf(slot));
     for (const std::string& name : own) {

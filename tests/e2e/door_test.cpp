@@ -169,6 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReportOverTheLog", write("torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\nD=torneo.log\n"),
                 {"-q", "-f"}, reportOver("torneo.log", "torneo.log")},
         Refusal{"ReportOverTheSave", nullptr, {"-q", "-f", "-d=torneo.dat"}, reportOver("torneo.dat", "torneo.dat")},
+        // The per-value files would replace the report, or the report the tally file of a save.
+        Refusal{"ReportOverTheValueTable", nullptr, {"-q", "-f", "-d=torneo.csv"}, reportOver("torneo.csv", "torneo.csv")},
+        Refusal{"ReportOverTheValueChart", nullptr, {"-q", "-f", "-d=torneo.svg"}, reportOver("torneo.svg", "torneo.svg")},
+        Refusal{"ReportOverTheTallyFile", nullptr, {"-q", "-f", "-d=torneo.esi"}, reportOver("torneo.esi", "torneo.esi")},
         Refusal{"ReportOverTheGameThroughAPath",
                 write("torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\nD=sub/../crobots.exe\n"), {"-q", "-f"},
                 reportOver("sub/../crobots.exe", "crobots.exe")},
