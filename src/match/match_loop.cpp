@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "match/game_clock.h"
 #include "match/match_list.h"
 #include "match/result_reader.h"
 #include "persist/entry_snapshot.h"
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/command_file.h"
+#include "setup/error_file.h"
 #include "setup/input_checks.h"
 #include "setup/workdir.h"
 #include "shell/usage.h"
@@ -122,11 +124,12 @@ void saveBeforeErrorStop() {
 
 void rebuildRobotUnderTest(const Loop& loop) {
     runValue = drawValue();
-    int result = runCommand(loop.ppcLine + runValue);
+    int result = runCommand(loop.ppcLine + runValue, RunOptions{std::string(errorFileName), {}});
     stopIfInterrupted();
     if (result != 0) {
         clearScreen();
         screenPrint("Errore nell'uso del preprocessore\n");
+        showErrorTail();
         fatalStop();
     }
 }
@@ -135,7 +138,7 @@ void runGame(const Loop& loop) {
     std::string line = loop.crobotsLine;
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) line += state.robotArgs[seatOf(state.matchIndex, seat)].view();
     showProgress(loop);
-    int result = runCommand(line);
+    int result = runCommand(line, gameRunOptions(std::string(errorFileName)));
     stopIfInterrupted();
     if (result == 0) return;
     clearScreen();
@@ -144,6 +147,7 @@ void runGame(const Loop& loop) {
                     static_cast<int>(line.size()));
     else
         screenPrint("\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n");
+    showErrorTail();
     fatalStop();
 }
 
@@ -263,6 +267,7 @@ bool runTournament(bool fresh) {
     stopIfInterrupted();
     // Only now can nothing stop the resume; until here a failure keeps the save.
     if (!fresh) deleteSaveFiles();
+    prepareGameClock();
     buildCommandHeads(loop);
     placeCursorForRun();
     enterWorkDir();

@@ -8,6 +8,7 @@
 #include "match/match_list.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "setup/error_file.h"
 #include "setup/workdir.h"
 #include "shell/switches.h"
 #include "state/tournament_state.h"
@@ -16,20 +17,33 @@
 
 namespace {
 
-constexpr int ringSlots = 17;     // 16 words of four groups and the name test's margin
+constexpr int finalLineWords = 3;  // "Match play finished."
+constexpr int ringSlots = 17 + finalLineWords;  // 16 words of four groups, the name test's margin, a final line
 constexpr int wordChars = 80;     // a word holds at most 79 characters
+
+// How a word stands on its line: what the white space before it was.
+enum class Gap { lineStart, oneBlank, other };
 
 struct ResultRing {
     char words[ringSlots][wordChars];
-    int slots;          // 10 in Face2Face, 17 in 4vs4
+    Gap gaps[ringSlots];
+    int slots;          // 10 in Face2Face, 17 in 4vs4, each with room for a final line
     long count = 0;     // words read so far
 
     // The word `fromEnd` places from the end (1 = the last word).
     const char* fromEnd(int fromEnd) const { return words[(count - fromEnd + 1) % slots]; }
+    Gap gapBefore(int fromEnd) const { return gaps[(count - fromEnd + 1) % slots]; }
 };
 
 [[noreturn]] void stopRun(const char* message) {
     screenPrint("%s", message);
+    fatalStop();
+}
+
+// A robot the game did not compile: its own words on why come under ours.
+[[noreturn]] void stopOnGameError(const char* message) {
+    screenPrint("%s", message);
+    showErrorTail();
     fatalStop();
 }
 
@@ -49,10 +63,36 @@ void copyReportToLog() {
         stopRun("Errore nella scrittura del log\n");
 }
 
+bool isGapByte(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Reads the white space up to the next word or the end, leaving the word.
+Gap skipGap(File& report, bool& endsLine) {
+    int c = report.getByte();
+    Gap gap = c == ' ' ? Gap::oneBlank : Gap::other;
+    endsLine = c == '\n' || c < 0;
+    int last = c;
+    for (int n = 0; c >= 0 && isGapByte(c); ++n, last = c, c = report.getByte())
+        if (n > 0) gap = Gap::other;
+    if (last == '\n') gap = Gap::lineStart;
+    if (c >= 0) report.ungetByte(c);
+    return gap;
+}
+
+// Build 1.2 of the game ends its report with the line "Match play finished."
+// after the score groups: that exact line, standing last, is no group's.
+bool endsWithFinishedLine(const ResultRing& ring, bool lastLineEnds) {
+    return lastLineEnds && ring.count >= finalLineWords && std::strcmp(ring.fromEnd(3), "Match") == 0 &&
+           std::strcmp(ring.fromEnd(2), "play") == 0 && std::strcmp(ring.fromEnd(1), "finished.") == 0 &&
+           ring.gapBefore(3) == Gap::lineStart && ring.gapBefore(2) == Gap::oneBlank &&
+           ring.gapBefore(1) == Gap::oneBlank;
+}
+
 void readWords(ResultRing& ring) {
     std::unique_ptr<File> report = File::open("L", "rt");
     if (report == nullptr) stopRun("Errore nel caricamento di L\n");
     std::string word;
+    bool endsLine = false;
+    Gap gap = skipGap(*report, endsLine);
     while (report->readWord(word)) {
         ++ring.count;
         // A longer word is cut: only its start is ever looked at.
@@ -60,7 +100,10 @@ void readWords(ResultRing& ring) {
         std::size_t n = word.size() < wordChars - 1 ? word.size() : wordChars - 1;
         std::memcpy(slot, word.data(), n);
         slot[n] = '\0';
+        ring.gaps[ring.count % ring.slots] = gap;
+        gap = skipGap(*report, endsLine);
     }
+    if (endsWithFinishedLine(ring, endsLine)) ring.count -= finalLineWords;
 }
 
 void judgeSeat(const ResultRing& ring, int seat, int seats) {
@@ -90,11 +133,11 @@ void readMatchResult() {
     if (state.logMode != 0) copyReportToLog();
     int seats = seatsPerEntry(state.faceToFace);
     ResultRing ring;
-    ring.slots = state.faceToFace ? 10 : 17;
+    ring.slots = (state.faceToFace ? 10 : 17) + finalLineWords;
     readWords(ring);
     // A report without a complete group per seat means a robot did not compile.
-    if (ring.count < 4 * seats) stopRun("\n\nErrore nella compilazione di un robot!\n");
+    if (ring.count < 4 * seats) stopOnGameError("\n\nErrore nella compilazione di un robot!\n");
     for (int seat = 0; seat < seats; ++seat)
         if (seatOf(state.matchIndex, seat) == 0) judgeSeat(ring, seat, seats);
-    if (!state.faceToFace && !lastNameMatches(ring)) stopRun("\n\nErrore a runtime nella compilazione di un robot!\n");
+    if (!state.faceToFace && !lastNameMatches(ring)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n");
 }

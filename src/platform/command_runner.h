@@ -33,7 +33,8 @@ struct RunOptions {
 };
 
 // Runs `line` as above, its program's standard error replacing
-// `options.errorFile` (emptied at every call, whatever runs) and
+// `options.errorFile` (a backslash read as "/"; emptied at every call,
+// whatever runs) and
 // `options.environment` added to its environment; gives 127 when the error
 // file cannot be opened.
 int runCommand(std::string_view line, const RunOptions& options);

@@ -6,6 +6,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/running_programs.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -267,8 +268,10 @@ int copyFile(const CommandLine& command) {
 
 int runCommand(std::string_view line) { return runCommand(line, RunOptions{}); }
 
-int runCommand(std::string_view line, const RunOptions& options) {
+int runCommand(std::string_view line, const RunOptions& given) {
+    RunOptions options = given;
     if (!options.errorFile.empty()) {
+        options.errorFile = hostPath(options.errorFile);
         const int fd = openRetrying(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (fd < 0) return programNotStarted;
         close(fd);

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "setup/error_file.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -71,11 +72,15 @@ bool isSource(const RobotArgText& name) { return name.contains(".pr") || name.co
 // beside the copy, which then goes.
 void preprocessOpponent(int slot) {
     std::string line = "ppc <nul >nul " + inWorkDir(state.robotArgs[slot].view());
-    if (runCommand(line) != 0) {
+    const std::string errors = inWorkDir(errorFileName);
+    if (runCommand(line, RunOptions{errors, {}}) != 0) {
         deleteStagedTools();
         screenPrint("Errore nel file %s.rob\no nell'utilizzo del preprocessore\n", state.tournamentName.c_str());
+        showErrorTail(errors);
+        deleteFile(errors);
         endProgram(255);
     }
+    deleteFile(errors);
     deleteFile(inWorkDir(fileNameOf(state.robotArgs[slot])));
     state.robotArgs[slot].cutAt('.');
     state.robotArgs[slot].append(".r ");
@@ -153,6 +158,7 @@ void cleanUpWorkDir() {
     enterWorkDir();
     if (insideWorkDir) {
         deleteFile("L");
+        deleteFile(errorFileName);
         // The robot under test built for an interrupted run, and a command
         // that came too late, would otherwise keep the WorkDir alive.
         if (!state.testedSourceName.empty()) deleteStagedRobot(0);

@@ -29,6 +29,10 @@ const std::string compileError = "\nErrore nella compilazione\n";
 // which the comparison takes as "{value}" whatever it was.
 const std::string runValue = "Valore del robot in prova: {value}\n";
 const std::string gameFailed = "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n" + runValue;
+// The same with the last lines the game wrote on standard error between.
+std::string gameFailedWith(const std::string& gameErrors) {
+    return "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n" + gameErrors + runValue;
+}
 const std::string badPatch = "E' necesaria la nuova versione del file PATCH.DAT\n";
 
 std::string badFixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/bad/" + name; }
@@ -293,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
              .env = {{"CROBOTS_REPORT", badFixture("report-both-win.txt")}}, .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}},
         // No value is a number the robot's strength can be computed from.
         Case{.name = "BinaryValues", .prepare = write("torneo.mem", "\x01\x02\xff\xfe \x80\x81\n\x7f\x1b[2J\n"),
-             .out = gameFailed},
+             .out = gameFailedWith("Cannot play without at least 2 robots.\n")},
         // The standings could not list them: refused before anything is played.
         Case{.name = "FortyOneDistinctValues", .prepare = write("torneo.mem", distinctValues(41)),
              .env = {{"CROBOTS_INSTANT", "1"}},

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-q", "-f", "-t"},
                 {{"CROBOTS_EXIT", "3"}},
                 nullptr,
-                "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n" + runValue,
+                "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\nMatch play finished.\n" + runValue,
                 false,
                 {{"torneo.log", logHeaderStart + "4"}}},
         RunStop{"EmptyReport",

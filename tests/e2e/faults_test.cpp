@@ -37,6 +37,10 @@ namespace {
 // which the comparisons take as "{value}" whatever it was.
 const std::string runValue = "Valore del robot in prova: {value}\n";
 const std::string gameFailed = "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n" + runValue;
+// The same with the last lines the game wrote on standard error between.
+std::string gameFailedWith(const std::string& gameErrors) {
+    return "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n" + gameErrors + runValue;
+}
 
 std::string anyValue(const std::string& out) {
     return std::regex_replace(out, std::regex("Valore del robot in prova: [^\n]*\n"), runValue);
@@ -96,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                      .out = "In corso: Match 1 su 3\n" + gameFailed},
         ProgramFault{.name = "GameCrashes", .game = "kill -SEGV $$\n", .args = {"-q", "-f"},
                      .out = "In corso: Match 1 su 3\n" + gameFailed},
-        ProgramFault{.name = "GameExitsNonZero", .args = {"-q", "-f"}, .env = {{"CROBOTS_EXIT", "1"}}, .out = gameFailed},
+        // The game's own last words on standard error come under the message.
+        ProgramFault{.name = "GameExitsNonZero", .args = {"-q", "-f"}, .env = {{"CROBOTS_EXIT", "1"}},
+                     .out = gameFailedWith("Match play finished.\n")},
         // A sound report counts for nothing when the game says it failed.
         ProgramFault{.name = "GameExitsNonZeroAfterAReport", .args = {"-q"},
                      .env = {{"CROBOTS_EXIT", "3"}, {"CROBOTS_INSTANT", "1"}}, .out = gameFailed},
@@ -107,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A preprocessor that succeeds without writing the robot: the game
         // cannot load it. Face to face one robot is left and the game gives up.
         ProgramFault{.name = "PreprocessorWritesNothingFaceToFace", .preprocessor = "exit 0\n", .args = {"-q", "-f"},
-                     .out = gameFailed},
+                     .out = gameFailedWith("Cannot play without at least 2 robots.\n")},
         // Four to a match the game plays on with three, and the report's
         // last group has no name.
         ProgramFault{.name = "PreprocessorWritesNothingFourVsFour", .preprocessor = "exit 0\n", .args = {"-q"},
-                     .out = "\n\nErrore a runtime nella compilazione di un robot!\n" + runValue}),
+                     .out = "\n\nErrore a runtime nella compilazione di un robot!\nMatch play finished.\n" + runValue}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Faults, LogKeepsWhatWasPlayedWhenTheGameDies) {

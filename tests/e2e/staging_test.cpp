@@ -174,7 +174,7 @@ TEST(Staging, RobotsAreStagedUnderTheirBareNames) {
     // Every run sees the opponents compiled and the robot under test built
     // afresh; the source copy of the opponent is gone.
     std::string listing = readFile(start + "/workdir.txt");
-    EXPECT_EQ(listing, "L\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\ntornix.run\n");
+    EXPECT_EQ(listing, "E\nL\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\ntornix.run\n");
     auto after = snapshot(root.path());
     for (const char* added : {"start/names.txt", "start/workdir.txt", "start/torneo.sco", "start/torneo.csv", "start/torneo.svg"}) after.erase(added);
     EXPECT_EQ(after, before);

@@ -1,0 +1,78 @@
+// Preloading on Linux: the dynamic loader reads LD_PRELOAD; a program
+// without a PT_INTERP header never runs the loader, so it takes no preload.
+#include "platform/preload.h"
+
+#include <elf.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/files.h"
+
+namespace {
+
+std::optional<std::string> ownExecutableDir() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return std::nullopt;
+    std::string path(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return path.substr(0, slash);
+}
+
+bool isReadableFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return file.good() && access(path.c_str(), R_OK) == 0;
+}
+
+// Program headers of either word size, read from the file's own byte order
+// only when it is the host's (a foreign program does not run here anyway).
+template <typename Header, typename ProgramHeader>
+bool namesNoInterpreter(std::ifstream& file) {
+    Header header;
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+    if (header.e_type != ET_EXEC && header.e_type != ET_DYN) return false;
+    if (header.e_phentsize != sizeof(ProgramHeader) || header.e_phnum == 0) return false;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ProgramHeader program;
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof program));
+        if (!file.read(reinterpret_cast<char*>(&program), sizeof program)) return false;
+        if (program.p_type == PT_INTERP) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> findOwnLibrary(std::string_view name) {
+    const std::optional<std::string> dir = ownExecutableDir();
+    if (!dir) return std::nullopt;
+    for (const std::string& path : {*dir + "/" + std::string(name), *dir + "/../lib/tornix/" + std::string(name)}) {
+        if (path.find_first_of(" :") != std::string::npos) continue;
+        if (isReadableFile(path)) return path;
+    }
+    return std::nullopt;
+}
+
+bool isStaticProgram(std::string_view path) {
+    std::ifstream file(hostPath(path), std::ios::binary);
+    unsigned char ident[EI_NIDENT];
+    if (!file.read(reinterpret_cast<char*>(ident), sizeof ident)) return false;
+    if (std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
+    const bool hostOrder = (ident[EI_DATA] == ELFDATA2LSB) == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    if (!hostOrder) return false;
+    if (ident[EI_CLASS] == ELFCLASS64) return namesNoInterpreter<Elf64_Ehdr, Elf64_Phdr>(file);
+    if (ident[EI_CLASS] == ELFCLASS32) return namesNoInterpreter<Elf32_Ehdr, Elf32_Phdr>(file);
+    return false;
+}
+
+std::vector<std::string> preloadEnvironment(const std::string& library, const std::string& setting) {
+    std::string preload = "LD_PRELOAD=" + library;
+    const char* theirs = std::getenv("LD_PRELOAD");
+    if (theirs != nullptr && *theirs != '\0') preload += std::string(":") + theirs;
+    return {preload, setting};
+}
