@@ -15,10 +15,12 @@ demo: all
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+# The stand-in game runs with the clock library preloaded ahead of the
+# sanitizer runtime, which ASan's link-order check would refuse.
 test-sanitize:
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTORNIX_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j$(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j$(JOBS)
 
 clean:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,22 @@ constexpr int64_t maxStrength = 1000000000;  // keeps the sum of four well insid
 struct Options {
     long matches = 1;
     long cycleLimit = defaultCycleLimit;
+    bool quiet = false;               // -g
     std::vector<std::string> robots;  // as written on the command line
 };
+
+// The public Linux builds of the real game whose outside behaviour the
+// stand-in can take on (CROBOTS_BUILD); `standIn` is its own.
+enum class Build { standIn, v11, v34, v12 };
+
+Build buildFromEnvironment() {
+    const char* text = std::getenv("CROBOTS_BUILD");
+    const std::string_view name = text ? text : "";
+    if (name == "1.1") return Build::v11;
+    if (name == "3.4") return Build::v34;
+    if (name == "1.2") return Build::v12;
+    return Build::standIn;
+}
 
 struct Robot {
     std::string name;
@@ -90,8 +105,10 @@ Options readOptions(int argc, char** argv) {
             options.matches = optionNumber(arg.substr(2), 1);
         } else if (arg.substr(0, 2) == "-l") {
             options.cycleLimit = optionNumber(arg.substr(2), defaultCycleLimit);
+        } else if (arg == "-g") {
+            options.quiet = true;
         }
-        // -g (quiet mode) and every other option change nothing here.
+        // Every other option changes nothing here.
     }
     return options;
 }
@@ -223,8 +240,9 @@ std::optional<std::string_view> strengthComment(std::string_view source, bool& u
     return std::nullopt;
 }
 
-// Gives the robot, or nothing after printing why it does not compile.
-std::optional<Robot> compileRobot(const std::string& name) {
+// Gives the robot, or nothing after printing why it does not compile (the
+// stand-in's own line on stdout; a real build's words come from its Voice).
+std::optional<Robot> compileRobot(const std::string& name, bool ownErrorLine) {
     std::string source;
     bool readable = readWhole(name, source);
     const char* error = nullptr;
@@ -240,11 +258,62 @@ std::optional<Robot> compileRobot(const std::string& name) {
         else robot.strength = std::clamp<int64_t>(*strength, 1, maxStrength);
     }
     if (error) {
-        std::printf("%s: compile error: %s\n", name.c_str(), error);
+        if (ownErrorLine) std::printf("%s: compile error: %s\n", name.c_str(), error);
         return std::nullopt;
     }
     return robot;
 }
+
+// ---- What each build of the real game says around its work ----
+
+const char* const banner11 =
+    "\nCROBOTS - version 1.1, December, 1985\n"
+    "Copyright 1985 by Tom Poindexter, All rights reserved.\n\n"
+    "     CROBOTS - fighting robots C compiler and virtual computer\n"
+    "       distributed under the GNU GPL, version 2.\n\n"
+    "Press <enter> to continue......\n";
+
+// Standard error gets the text the build prints there; a 1.2 report gets its
+// opening and closing lines on stdout.
+class Voice {
+public:
+    Voice(Build build, bool quiet) : build_(build), quiet_(quiet) {}
+
+    bool isStandIn() const { return build_ == Build::standIn; }
+    void opening() const {
+        if (build_ == Build::v12 && quiet_) std::fputs("crobots: invalid option -- 'g'\n", stderr);
+        if (chatty()) std::fputs(banner11, stderr);
+    }
+    void compiled(const std::string& name, bool ok) const {
+        if (isStandIn()) return;
+        if (chatty()) std::fprintf(stderr, "Compiling robot source: %s\n\n", name.c_str());
+        if (chatty() && ok) std::fprintf(stderr, " %s compiled without errors\n", name.c_str());
+        if (!ok) std::fprintf(stderr, " %s could not compile\n", name.c_str());
+    }
+    void cannotPlay() const {
+        std::fputs(isStandIn() ? "Cannot play without at least 2 robots.\n"
+                               : "\n\nCannot play without at least 2 robots.\n\n",
+                   stderr);
+    }
+    void matchesStart(std::string& report, long long second) const {
+        if (isStandIn()) return;
+        report += "Clock second: " + std::to_string(second) + "\n";
+        if (build_ == Build::v12) report += "\n\nMatch play starting.\n";
+        if (chatty()) std::fputs("\nMatch play starting.\n", stderr);
+    }
+    void matchesEnd(std::string& report) const {
+        if (build_ == Build::v12) report += "\nMatch play finished.\n\n";
+        else if (chatty()) std::fputs("\n\nMatch play finished.\n\n", stderr);
+        else if (build_ == Build::v34) std::fputs("\n Match play finished.\n\n", stderr);
+        else if (isStandIn()) std::fputs("Match play finished.\n", stderr);
+    }
+
+private:
+    // 1.1, and 3.4 without its quiet -g, tell every step.
+    bool chatty() const { return build_ == Build::v11 || (build_ == Build::v34 && !quiet_); }
+    Build build_;
+    bool quiet_;
+};
 
 // ---- Match play and the report ----
 
@@ -333,21 +402,33 @@ uint64_t seedFromEnvironment() {
     return static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(getpid()) << 40);
 }
 
-int playTournament(const Options& options, size_t groups) {
+// The real builds seed from time() alone, its low 16 bits: two runs in the
+// same second play the same battle.
+uint64_t seedFromClock(long long second) { return static_cast<uint64_t>(second) & 0xFFFF; }
+
+int playTournament(const Options& options, size_t groups, const Voice& voice) {
+    voice.opening();
     std::vector<Robot> robots;
-    for (const std::string& name : options.robots)
-        if (auto robot = compileRobot(name)) robots.push_back(*robot);
+    for (const std::string& name : options.robots) {
+        auto robot = compileRobot(name, voice.isStandIn());
+        voice.compiled(name, robot.has_value());
+        if (robot) robots.push_back(*robot);
+    }
     std::fflush(stdout);
     if (robots.size() < 2) {
-        std::fputs("Cannot play without at least 2 robots.\n", stderr);
+        voice.cannotPlay();
         return 1;
     }
     if (std::getenv("CROBOTS_SHOW_STRENGTH"))
         for (const Robot& robot : robots)
             std::fprintf(stderr, "%s: strength %lld\n", robot.name.c_str(), static_cast<long long>(robot.strength));
-    Lots lots(seedFromEnvironment());
+    const long long second = static_cast<long long>(std::time(nullptr));
+    Lots lots(voice.isStandIn() ? seedFromEnvironment() : seedFromClock(second));
     long pauseMs = envNumber("CROBOTS_MATCH_MS").value_or(0);
     std::vector<Score> scores(robots.size());
+    std::string opening;
+    voice.matchesStart(opening, second);
+    if (!writeOut(opening)) return 2;
     for (long number = 1; number <= options.matches; ++number) {
         if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         MatchResult result = playMatch(lots, robots, options.cycleLimit);
@@ -360,8 +441,9 @@ int playTournament(const Options& options, size_t groups) {
         printScores(block, robots, scores, groups);
         if (!writeOut(block)) return 2;
     }
-    std::fputs("Match play finished.\n", stderr);
-    return 0;
+    std::string closing;
+    voice.matchesEnd(closing);
+    return writeOut(closing) ? 0 : 2;
 }
 
 // The fixed report of CROBOTS_INSTANT: one match that the first robot wins,
@@ -398,7 +480,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     if (envNumber("CROBOTS_INSTANT").value_or(0) != 0) return playInstant(options);
-    return playTournament(options, options.robots.size());
+    return playTournament(options, options.robots.size(), Voice(buildFromEnvironment(), options.quiet));
 }
 
 }  // namespace

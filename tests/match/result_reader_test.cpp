@@ -338,4 +338,85 @@ TEST_F(ResultReaderTest, ReadsTheRealGamesReports) {
     }
 }
 
+// Build 1.2 ends its report with "Match play finished." after the groups.
+TEST_F(ResultReaderTest, ReadsBuild12sReportsInEverySeat) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> names;  // seat order of the game line
+        std::vector<Effect> effects;     // of the robot under test, seat by seat
+    };
+    const Case cases[] = {
+        {"game-1.2-report-2-robots.txt", {"sniper.r ", "rabbit.r "}, {Effect::win, Effect::loss}},
+        {"game-1.2-report-4-robots-made.txt",
+         {"sniper.r ", "rabbit.r ", "rook.r ", "counter.r "},
+         {Effect::win, Effect::loss, Effect::loss, Effect::win}},
+    };
+    for (const Case& c : cases) {
+        const int seats = static_cast<int>(c.names.size());
+        for (int testedSeat = 0; testedSeat < seats; ++testedSeat) {
+            SCOPED_TRACE(testing::Message() << c.file << ", robot under test at seat " << testedSeat);
+            unit::resetState();
+            standInWorkDir();
+            distinctRewards();
+            std::vector<int> robots;
+            for (int i = 1, k = 0; k < seats; ++k) robots.push_back(k == testedSeat ? 0 : i++);
+            for (int k = 0; k < seats; ++k) state.robotArgs[robots[k]].set(c.names[k]);
+            seat(seats == 2, robots);
+            Outcome o = readReport(e2e::readFile(std::string(SAMPLES_DIR) + "/" + c.file));
+            EXPECT_EQ(o.code, -1) << o.out;  // the name test passes
+            EXPECT_STREQ(toText(effect()), toText(c.effects[testedSeat]));
+        }
+    }
+}
+
+// Only that exact line, standing last, is passed over; anything else ends
+// the report as before and its last words are read as the groups.
+TEST_F(ResultReaderTest, PassesOverOnlyAnExactFinalLine) {
+    struct Case {
+        const char* ending;
+        bool passedOver;
+    };
+    const Case cases[] = {
+        {"\n\nMatch play finished.\n\n", true},
+        {"\nMatch play finished.", true},
+        {"\r\n\r\nMatch play finished.\r\n", true},
+        {"\n Match play finished.\n", false},
+        {"\nMatch  play finished.\n", false},
+        {"\nMatch play\tfinished.\n", false},
+        {"\nMatch play finished. \n", false},
+        {"\nMatch play finished.\nx\n", false},
+        {"\nmatch play finished.\n", false},
+        {"\nMatch play finished\n", false},
+        {" Match play finished.\n", false},  // on the groups' line
+    };
+    distinctRewards();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.ending)));
+        seat(true, {1, 0});
+        // Read as designed, the words of a line left in place give seat 1 a loss.
+        Outcome o = readReport(std::string("(1) b.r: wins=0 ties=0\t(2) t.r: wins=1 ties=0") + c.ending);
+        ASSERT_EQ(o.code, -1) << o.out;
+        EXPECT_STREQ(toText(effect()), toText(c.passedOver ? Effect::win : Effect::loss));
+    }
+}
+
+TEST_F(ResultReaderTest, FinalLineIsNoGroupOfItsOwn) {
+    seat(true, {0, 1});
+    Outcome o = readReport("(1) t.r: wins=1 ties=0\nMatch play finished.\n");
+    EXPECT_EQ(o.code, 255);
+    EXPECT_EQ(o.out, compileStop);
+    // The log keeps the line: it is only passed over when the words are read.
+    unit::resetState();
+    standInWorkDir();
+    seat(true, {0, 1});
+    state.logMode = 1;
+    state.logStream = File::open(path("torneo.log"), "wb");
+    const std::string report = e2e::readFile(std::string(SAMPLES_DIR) + "/game-1.2-report-2-robots.txt");
+    state.robotArgs[0].set("sniper.r ");
+    state.robotArgs[1].set("rabbit.r ");
+    ASSERT_EQ(readReport(report).code, -1);
+    state.logStream->close();
+    EXPECT_EQ(e2e::readFile(path("torneo.log")), report);
+}
+
 }  // namespace
