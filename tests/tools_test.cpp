@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -710,6 +711,132 @@ TEST_F(ToolsTest, TestGameRunsAndItsPatchFitsIt) {
         EXPECT_EQ(r.status, 0) << copy << ": " << r.err;
         EXPECT_EQ(r.out, real.out) << copy;
         EXPECT_EQ(run(copy.string(), args, {"CROBOTS_EXIT=5"}, -1, elsewhere).status, 5) << copy;
+    }
+}
+
+// ---- The public Linux builds of the real game ----
+
+std::string sample(const std::string& name) { return readFile(fs::path(SAMPLES_DIR) / name); }
+
+// The report's first line names the clock second the run saw; the rest is
+// the battle.
+std::pair<std::string, std::string> secondAndBattle(const std::string& report) {
+    const std::size_t end = report.find('\n');
+    if (report.rfind("Clock second: ", 0) != 0 || end == std::string::npos) return {"", report};
+    return {report.substr(14, end - 14), report.substr(end + 1)};
+}
+
+TEST_F(ToolsTest, BuildsWriteWhatTheRealOnesWriteOnStandardError) {
+    robot("sniper.r", "/* strength: 30 */");
+    robot("rabbit.r", "/* strength: 5 */");
+    robot("rook.r", "/* strength: 20 */");
+    robot("bad.r", "main() {\nint x\n#error missing semicolon\n}\n");
+    struct Case {
+        const char* build;
+        std::vector<std::string> args;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {"1.1", {"-l200000", "-m01", "sniper.r", "rabbit.r"}, sample("game-1.1-stderr-2-robots.txt"), 0},
+        {"1.1", {"-l200000", "-m01", "-g", "sniper.r", "rabbit.r"}, sample("game-1.1-stderr-2-robots.txt"), 0},
+        {"1.1", {"-l200000", "-m01", "bad.r", "rook.r"}, sample("game-1.1-stderr-compile-failure.txt"), 1},
+        {"3.4", {"-l200000", "-m01", "-g", "sniper.r", "rabbit.r"}, sample("game-3.4-stderr-quiet.txt"), 0},
+        {"3.4", {"-l200000", "-m01", "-g", "bad.r", "rook.r"},
+         " bad.r could not compile\n\n\nCannot play without at least 2 robots.\n\n", 1},
+        {"1.2", {"-l200000", "-m01", "-g", "sniper.r", "rabbit.r"}, "crobots: invalid option -- 'g'\n", 0},
+        {"1.2", {"-l200000", "-m01", "sniper.r", "rabbit.r"}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.build << " " << testing::PrintToString(c.args));
+        ToolRun r = run(crobotsPath, c.args, {std::string("CROBOTS_BUILD=") + c.build});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// A report with its numbers and survivor lines taken out: what is left is
+// the same for every battle.
+std::string layoutOf(const std::string& report) {
+    std::string noSurvivors = std::regex_replace(report, std::regex("[^\n]*damage=[^\n]*\n"), "");
+    return std::regex_replace(noSurvivors, std::regex("[0-9]+"), "N");
+}
+
+TEST_F(ToolsTest, Build12EndsItsReportWithItsOwnLines) {
+    robot("sniper.r", "/* strength: 30 */");
+    robot("rabbit.r", "/* strength: 5 */");
+    const std::string real = sample("game-1.2-report-2-robots.txt");
+    for (const char* build : {"1.1", "3.4", "1.2"}) {
+        SCOPED_TRACE(build);
+        ToolRun r = run(crobotsPath, {"-m01", "-g", "sniper.r", "rabbit.r"}, {std::string("CROBOTS_BUILD=") + build});
+        ASSERT_EQ(r.status, 0);
+        const auto [second, battle] = secondAndBattle(r.out);
+        EXPECT_FALSE(second.empty()) << r.out;
+        const bool is12 = std::string(build) == "1.2";
+        EXPECT_EQ(battle.rfind("\n\nMatch play starting.\n\nMatch      1:", 0) == 0, is12) << battle;
+        EXPECT_EQ(battle.ends_with("  \n\n\nMatch play finished.\n\n"), is12) << battle;
+        if (is12) {
+            EXPECT_EQ(layoutOf(battle), layoutOf(real));
+        }
+        EXPECT_EQ(lastWords(battle, 3) == (std::vector<std::string>{"Match", "play", "finished."}), is12);
+    }
+    EXPECT_EQ(lastWords(real, 3), (std::vector<std::string>{"Match", "play", "finished."}));
+}
+
+// As the real builds do, the battle follows the clock's second alone: runs
+// in one second play the same battle, and the clock library gives each run
+// a second, and so a battle, of its own.
+TEST_F(ToolsTest, BuildsSeedFromTheClocksSecondAlone) {
+    robot("a.r", "/* strength: 20 */");
+    robot("b.r", "/* strength: 20 */");
+    const std::vector<std::string> args = {"-m20", "-g", "a.r", "b.r"};
+    std::map<std::string, std::string> battleOf;
+    bool sameSecondSeen = false;
+    // Back-to-back runs share a second long before this many have been run.
+    for (int i = 0; i < 200 && !sameSecondSeen; ++i) {
+        const auto [second, battle] = secondAndBattle(run(crobotsPath, args, {"CROBOTS_BUILD=3.4"}).out);
+        ASSERT_FALSE(second.empty());
+        auto [seen, fresh] = battleOf.emplace(second, battle);
+        if (!fresh) {
+            EXPECT_EQ(seen->second, battle) << "second " << second;
+            sameSecondSeen = true;
+        }
+    }
+    EXPECT_TRUE(sameSecondSeen);
+
+    std::map<std::string, std::string> shifted;
+    long previous = 0;
+    for (int offset = 0; offset < 6; ++offset) {
+        const auto [second, battle] =
+            secondAndBattle(run(crobotsPath, args, {"CROBOTS_BUILD=3.4", std::string("LD_PRELOAD=") + CLOCK_LIBRARY,
+                                                   "TORNIX_CLOCK_OFFSET=" + std::to_string(1000 * offset)})
+                                .out);
+        ASSERT_FALSE(second.empty());
+        EXPECT_GE(std::stol(second), previous + 1000) << "offset " << offset;
+        previous = std::stol(second);
+        for (const auto& [other, otherBattle] : shifted) EXPECT_NE(battle, otherBattle) << second << " and " << other;
+        shifted.emplace(second, battle);
+    }
+}
+
+// A setting that is not a whole number shifts nothing.
+TEST_F(ToolsTest, ClockLibraryTakesOnlyAWholeOffset) {
+    robot("a.r");
+    robot("b.r");
+    for (const char* setting : {"", "x", "12x", "1.5"}) {
+        SCOPED_TRACE(setting);
+        const long before = static_cast<long>(std::time(nullptr));
+        const auto [second, battle] =
+            secondAndBattle(run(crobotsPath, {"-g", "a.r", "b.r"},
+                                {"CROBOTS_BUILD=1.2", std::string("LD_PRELOAD=") + CLOCK_LIBRARY,
+                                 std::string("TORNIX_CLOCK_OFFSET=") + setting})
+                                .out);
+        const long after = static_cast<long>(std::time(nullptr));
+        EXPECT_GE(std::stol(second), before);
+        EXPECT_LE(std::stol(second), after);
     }
 }
 
