@@ -1,0 +1,287 @@
+// The public Linux builds of the real game, played by the stand-in in their
+// modes: their standard error kept off the screen and shown under an error
+// stop, a clock second of its own for every run through the clock library
+// (and the notice when it cannot be had), and build 1.2's reports.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/e2e_fixtures.h"
+
+extern char** environ;
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string missingNotice = "\nAvviso: libtornix_clock.so non trovata: partite dello stesso secondo uguali\n";
+const std::string staticNotice = "\nAvviso: crobots.exe e' statico: partite dello stesso secondo uguali\n";
+
+// ---- The program on a terminal ----
+
+struct TerminalRun {
+    int status = -1;     // the wait status
+    std::string screen;  // everything written to the terminal
+};
+
+// Runs `program` on a pseudo-terminal of its own in `dir`; types a key once
+// the banner asks for one, and reads the terminal until the program ends.
+TerminalRun onTerminal(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
+    int master = -1, terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    std::vector<std::string> argv = {program}, envText;
+    argv.insert(argv.end(), args.begin(), args.end());
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "CROBOTS_", 8) != 0) envText.push_back(*e);
+    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+    std::vector<char*> argp, envp;
+    for (auto& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(terminal, TIOCSCTTY, 0);
+        dup2(terminal, 0);
+        dup2(terminal, 1);
+        dup2(terminal, 2);
+        close(master);
+        close(terminal);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    close(terminal);
+    TerminalRun result;
+    bool typed = false, ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) result.screen.append(buf, static_cast<std::size_t>(n));
+            else if (ended) break;  // the terminal has nothing more to give
+        } else if (ended) {
+            break;
+        }
+        if (!typed && result.screen.find("Premi un tasto") != std::string::npos) {
+            (void)!write(master, "x", 1);
+            typed = true;
+        }
+        if (!ended && waitpid(pid, &result.status, WNOHANG) == pid) ended = true;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &result.status, 0);
+            ADD_FAILURE() << "the program did not end:\n" << result.screen;
+            break;
+        }
+    }
+    close(master);
+    return result;
+}
+
+// ---- What the runs saw ----
+
+// The clock seconds the stand-in's reports in the log name, in run order.
+std::vector<long> secondsInLog(const std::string& log) {
+    std::vector<long> seconds;
+    const std::regex line("Clock second: ([0-9]+)\n");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        seconds.push_back(std::stol((*it)[1]));
+    return seconds;
+}
+
+void expectASecondOfItsOwnEachRun(const std::vector<long>& seconds, std::size_t runs) {
+    ASSERT_EQ(seconds.size(), runs);
+    for (std::size_t i = 1; i < seconds.size(); ++i) EXPECT_GT(seconds[i], seconds[i - 1]) << "run " << i;
+}
+
+// Runs the program saw the real clock: no second ahead of the time now.
+void expectTheRealClock(const std::vector<long>& seconds, std::size_t runs) {
+    ASSERT_EQ(seconds.size(), runs);
+    const long now = static_cast<long>(std::time(nullptr));
+    for (long second : seconds) EXPECT_LE(second, now);
+}
+
+// A copy of tornix at `exe`, with the clock library at `library` or nowhere.
+void installCopy(const std::string& exe, const std::string& library = "") {
+    fs::create_directories(fs::path(exe).parent_path());
+    fs::copy_file(TORNIX_BIN, exe);
+    if (library.empty()) return;
+    fs::create_directories(fs::path(library).parent_path());
+    fs::copy_file(fs::path(TORNIX_BIN).parent_path() / "libtornix_clock.so", library);
+}
+
+// ---- The screen ----
+
+const char* const gameWords[] = {"CROBOTS - version", "Press <enter>", "Compiling robot source", "compiled without",
+                                 "Match play", "Clock second", "invalid option", "Avviso"};
+
+TEST(RealBuilds, TerminalShowsTheStandingsAndNoneOfTheGamesWords) {
+    TempDir dir;
+    layOutTournament(dir, 3, 2, "40\n");
+    TerminalRun r = onTerminal(dir.path(), TORNIX_BIN, {"-f"}, {{"CROBOTS_BUILD", "1.1"}});
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.screen;
+    EXPECT_NE(r.screen.find(" Migliori valori dopo 3 incontri su 3 (100 %):"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("I risultati sono stati salvati nel file torneo.sco"), std::string::npos) << r.screen;
+    for (const char* words : gameWords) EXPECT_EQ(r.screen.find(words), std::string::npos) << words << " in\n" << r.screen;
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+TEST(RealBuilds, ErrorStopShowsTheGamesReasonUnderItsMessage) {
+    TempDir dir;
+    layOutTournament(dir, 3, 2, "40\n");
+    writeFile(dir / "b.r", "main() {\nint x\n#error a missing semicolon\n}\n");
+    TerminalRun r = onTerminal(dir.path(), TORNIX_BIN, {"-f"}, {{"CROBOTS_BUILD", "1.1"}});
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 255) << r.screen;
+    const std::size_t message = r.screen.find("\r\nErrore DOS nell'esecuzione di crobots.exe\r\nProgramma interrotto\r\n");
+    ASSERT_NE(message, std::string::npos) << r.screen;
+    const std::string below = r.screen.substr(message);
+    const std::size_t reason = below.find("\r\n b.r could not compile\r\n");
+    EXPECT_NE(reason, std::string::npos) << below;
+    EXPECT_GT(below.find("\r\nCannot play without at least 2 robots.\r\n"), reason) << below;
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+// Off a terminal the same: every build leaves the screen as the stand-in's
+// own mode does, whose standard error would say nothing of 1.1's banner,
+// 3.4's lines or 1.2's complaint about -g.
+TEST(RealBuilds, EveryBuildLeavesTheScreenAsTheStandInsOwnMode) {
+    auto screenWith = [](const std::string& build) {
+        TempDir dir;
+        layOutTournament(dir, 3, 2, "40\n");
+        fs::copy_file(CROBOTS_BIN, dir / "crobots.exe", fs::copy_options::overwrite_existing);  // unpatched: -g
+        RunResult r = tornix(dir.path(), {"-q", "-f"}, {.env = {{"CROBOTS_BUILD", build}}});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.err, "");
+        return r.out;
+    };
+    const std::string plain = screenWith("");
+    EXPECT_NE(plain.find("In corso: Match 3 su 3"), std::string::npos) << plain;
+    for (const char* build : {"1.1", "3.4", "1.2"}) EXPECT_EQ(screenWith(build), plain) << build;
+}
+
+// ---- A clock second of its own ----
+
+TEST(RealBuilds, WithTheLibraryEveryRunSeesASecondOfItsOwn) {
+    TempDir dir;
+    layOutTournament(dir, 3, 4, "40\n");
+    RunResult r = tornix(dir.path(), {"-f", "-t"}, {.input = "x", .env = {{"CROBOTS_BUILD", "3.4"}}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Avviso"), std::string::npos) << r.out;
+    expectASecondOfItsOwnEachRun(secondsInLog(readFile(dir / "torneo.log")), 12);
+}
+
+TEST(RealBuilds, InstalledLayoutFindsTheLibraryUnderLib) {
+    TempDir dir;
+    layOutTournament(dir, 3, 4, "40\n");
+    installCopy(dir / "prefix/bin/tornix", dir / "prefix/lib/tornix/libtornix_clock.so");
+    RunResult r = run(dir.path(), dir / "prefix/bin/tornix", {"-f", "-t"},
+                      {.input = "x", .env = {{"CROBOTS_BUILD", "3.4"}}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Avviso"), std::string::npos) << r.out;
+    expectASecondOfItsOwnEachRun(secondsInLog(readFile(dir / "torneo.log")), 12);
+}
+
+// Without the library, or with a game it cannot reach, the tournament is
+// played as before and the start screen says so once.
+TEST(RealBuilds, WithoutTheLibraryOneNoticeAndTheRunsGoOn) {
+    struct Case {
+        const char* name;
+        bool staticGame;
+        std::vector<std::string> args;
+        std::string notice;  // "" for none
+        std::size_t runs;
+    };
+    const Case cases[] = {
+        {"library missing", false, {"-f", "-t"}, missingNotice, 12},
+        {"library missing, quiet", false, {"-q", "-f", "-t"}, "", 12},
+        {"library missing, two phases", false, {"-a", "-t"}, missingNotice, 12 + 4},
+        {"static game", true, {"-f", "-t"}, staticNotice, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.staticGame && *CROBOTS_STATIC_BIN == '\0') {
+            std::printf("skipped %s: no static copy of the game was built\n", c.name);
+            continue;
+        }
+        TempDir dir;
+        layOutTournament(dir, 3, 4, "40\n");
+        std::string exe = TORNIX_BIN;
+        if (c.staticGame) {
+            fs::copy_file(CROBOTS_STATIC_BIN, dir / "crobots.exe", fs::copy_options::overwrite_existing);
+        } else {
+            exe = dir / "elsewhere/tornix";
+            installCopy(exe);
+        }
+        RunResult r = run(dir.path(), exe, c.args, {.input = "xxxx", .env = {{"CROBOTS_BUILD", "3.4"}}});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(occurrences(r.out, "Avviso"), c.notice.empty() ? 0 : 1) << r.out;
+        if (!c.notice.empty()) {
+            EXPECT_NE(r.out.find(c.notice), std::string::npos) << r.out;
+        }
+        expectTheRealClock(secondsInLog(readFile(dir / "torneo.log")), c.runs);
+        EXPECT_TRUE(exists(dir / "torneo.sco"));
+        EXPECT_FALSE(exists(dir / "torneo"));
+    }
+}
+
+// ---- Build 1.2's reports ----
+
+// The pool a replay of the log gives: one value, +3 a win, nothing for a
+// draw, -1 a loss down to its last copy.
+long replayedCopies(const std::string& log) {
+    long copies = 1;
+    const std::regex group("t\\.r: wins=([0-9]+) ties=([0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), group); it != std::sregex_iterator(); ++it) {
+        if (std::stol((*it)[1]) > 0) copies += 3;
+        else if (std::stol((*it)[2]) == 0 && copies > 1) copies -= 1;
+    }
+    return copies;
+}
+
+TEST(RealBuilds, Build12IsReadRightInBothModes) {
+    struct Case {
+        const char* name;
+        int opponents;
+        std::vector<std::string> args;
+        long entries;
+        long runs;
+    };
+    const Case cases[] = {
+        {"Face2Face", 3, {"-q", "-f", "-t"}, 3, 24},
+        {"4vs4", 4, {"-q", "-t"}, 4, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        layOutTournament(dir, c.opponents, 8, "40\n");
+        RunResult r = tornix(dir.path(), c.args, {.env = {{"CROBOTS_BUILD", "1.2"}}});
+        ASSERT_EQ(r.exitCode, 0) << r.out;  // in 4vs4 the name test passed at every run
+        const std::string log = readFile(dir / "torneo.log");
+        EXPECT_EQ(occurrences(log, "\n\nMatch play finished.\n\n"), c.runs) << "the log keeps the final lines";
+        EXPECT_EQ(occurrences(log, "t.r: wins="), c.runs);
+        EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(c.entries, c.entries, {{replayedCopies(log), "40"}}));
+    }
+}
+
+}  // namespace
