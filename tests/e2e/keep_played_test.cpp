@@ -82,7 +82,9 @@ TEST(KeepPlayed, ErrorStopInTheFirstEntryLeavesNoSave) {
     layOutTournament(dir, 4, 1, "40\n");
     RunResult r = tornix(dir.path(), {"-q", "-f"}, {.env = {{"CROBOTS_EXIT", "1"}}});
     EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\nValore del robot in prova: 40\n");
+    // The game's last words on standard error come between.
+    EXPECT_EQ(r.out, "\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\nMatch play finished.\n"
+                     "Valore del robot in prova: 40\n");
     EXPECT_FALSE(exists(dir / "torneo.dat"));
     EXPECT_FALSE(exists(dir / "torneo.mes"));
     EXPECT_FALSE(exists(dir / "torneo"));
