@@ -1,7 +1,7 @@
 // The tally file reader on arbitrary bytes, against a fixed pool: it either
 // refuses the file (exit code 255, WorkDir removed) or gives tallies of
-// distinct pool values with counts that are no negative numbers; what it
-// accepted is written back to the same text.
+// distinct pool values with counts that are no negative numbers and entries
+// that add up to them; what it accepted is written back to the same text.
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -28,7 +28,15 @@ void checkTallies() {
         if (!poolValues.count(value)) fuzz::fail("a tally of a value that is not in the pool");
         if (!seen.insert(value).second) fuzz::fail("a value tallied twice");
         if (t.total.wins < 0 || t.total.ties < 0 || t.total.losses < 0) fuzz::fail("a negative count");
+        int64_t wins = 0, ties = 0, losses = 0;
+        for (const StratumTally& s : t.strata) {
+            wins += s.counts.wins;
+            ties += s.counts.ties;
+            losses += s.counts.losses;
+        }
+        if (wins != t.total.wins || ties != t.total.ties || losses != t.total.losses) fuzz::fail("entries that do not add up");
     }
+    if (state.drawPolicy != 0 && state.drawPolicy != 1) fuzz::fail("an unknown draw");
 }
 
 }  // namespace

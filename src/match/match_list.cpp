@@ -3,6 +3,7 @@
 // seeded generator replays a tournament exactly.
 #include "match/match_list.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/clock_random.h"
@@ -87,4 +88,17 @@ void swapEntries(int32_t p, int32_t q) {
 void shuffleSeats(int32_t e) {
     int n = seats();
     for (int s = 0; s < n; ++s) std::swap(seatOf(e, s), seatOf(e, nextRandom() % n));
+}
+
+std::string entryRobots(int32_t e) {
+    int seatCount = seats();
+    int robots[4];
+    for (int s = 0; s < seatCount; ++s) robots[s] = seatOf(e, s);
+    std::sort(robots, robots + seatCount);
+    std::string text;
+    for (int s = 0; s < seatCount; ++s) {
+        if (s > 0) text += '-';
+        text += std::to_string(robots[s]);
+    }
+    return text;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Seats per entry in the current mode.
 inline int seatsPerEntry(bool faceToFace) { return faceToFace ? 2 : 4; }
@@ -20,3 +21,6 @@ int32_t buildMatchList();
 void swapEntries(int32_t p, int32_t q);
 // Permutes the seats of entry e in place.
 void shuffleSeats(int32_t e);
+// The robots of entry e in ascending order joined by '-' ("0-3-5-9"),
+// whatever order its seats are in: what names the entry in the tallies.
+std::string entryRobots(int32_t e);

@@ -22,6 +22,7 @@
 #include "shell/usage.h"
 #include "state/arith.h"
 #include "state/tournament_state.h"
+#include "tuning/draw_policy.h"
 #include "tuning/report.h"
 #include "tuning/value_pool.h"
 
@@ -123,7 +124,7 @@ void saveBeforeErrorStop() {
 }
 
 void rebuildRobotUnderTest(const Loop& loop) {
-    runValue = drawValue();
+    runValue = drawRunValue(state.valueTallies);
     int result = runCommand(loop.ppcLine + runValue, RunOptions{std::string(errorFileName), {}});
     stopIfInterrupted();
     if (result != 0) {
@@ -259,6 +260,7 @@ void setUpOrAbandon(Loop& loop, bool fresh) {
 
 bool runTournament(bool fresh) {
     seedRandom(static_cast<uint16_t>(calendarSeconds()));
+    seedRunDraw();
     // From before the WorkDir is made: an interrupt during the set-up is
     // noted too, and acted on once the set-up has stopped or finished.
     deferInterrupts(true);

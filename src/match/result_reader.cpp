@@ -111,7 +111,7 @@ void judgeSeat(const ResultRing& ring, int seat, int seats) {
     int16_t wins = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 2)));
     int16_t ties = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 3)));
     SeatOutcome outcome = wins != 0 ? SeatOutcome::win : ties != 0 ? SeatOutcome::tie : SeatOutcome::loss;
-    tallySeat(poolSlot(state.pickIndex), outcome);
+    tallySeat(poolSlot(state.pickIndex), entryRobots(state.matchIndex), outcome);
     if (outcome == SeatOutcome::win) rewardValue(state.winReward);
     else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
     else penaliseValue(state.lossPenalty);

@@ -1,10 +1,14 @@
 // The tally file. Its first line names the format and its version, so that
 // a later Tornix can tell its own layouts apart; the rows follow:
 //
-//   tornix-esiti 1
+//   tornix-esiti 2
 //   salvataggio <entries done, as in the save file>
-//   valori <number of rows>
-//   <value> <wins> <ties> <losses>      one row per value played
+//   estrazione <pool or bayes: the draw the tournament goes on with>
+//   valori <number of values>
+//   <value> <wins> <ties> <losses> <entries met>     per value played,
+//   <entry's robots> <wins> <ties> <losses>          then one row per entry met
+//
+// An entry's robots are its robot numbers in ascending order joined by '-'.
 #include "persist/tally_file.h"
 
 #include <memory>
@@ -17,10 +21,11 @@
 #include "platform/program_end.h"
 #include "setup/workdir.h"
 #include "state/tournament_state.h"
+#include "tuning/draw_policy.h"
 
 namespace {
 
-constexpr std::string_view formatLine = "tornix-esiti 1";
+constexpr std::string_view formatLine = "tornix-esiti 2";
 
 std::string fileName() { return std::string(state.tournamentName.view()) + tallyFileExtension; }
 
@@ -86,21 +91,81 @@ std::set<std::string, std::less<>> poolValues() {
     return values;
 }
 
-// A row of one value: a value of the pool, not met before, and its counts.
+// An entry's robots: 2 or 4 robot numbers of the robot table, ascending.
+bool isEntryKey(std::string_view key) {
+    int members = 0, last = -1;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t end = key.find('-', at);
+        std::string_view number = key.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (number.empty() || number.size() > 2 || number.find_first_not_of("0123456789") != std::string_view::npos) return false;
+        int robot = std::stoi(std::string(number));
+        if (robot <= last || robot >= robotSlots || (number.size() == 2 && number[0] == '0')) return false;
+        last = robot;
+        ++members;
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    return members == 2 || members == 4;
+}
+
+OutcomeCounts countsOf(const std::vector<std::string_view>& words) {
+    OutcomeCounts counts;
+    counts.wins = countOf(words[1]);
+    counts.ties = countOf(words[2]);
+    counts.losses = countOf(words[3]);
+    return counts;
+}
+
+bool sameCounts(const OutcomeCounts& a, const OutcomeCounts& b) {
+    return a.wins == b.wins && a.ties == b.ties && a.losses == b.losses;
+}
+
+// One entry met by `tally`: not met before; its counts add to the sums.
+void readStratumRow(File& in, ValueTally& tally, OutcomeCounts& sums) {
+    std::string line = requireLine(in);
+    std::vector<std::string_view> words = wordsOf(line);
+    if (words.size() != 4 || !isEntryKey(words[0])) damagedTallies();
+    for (const StratumTally& s : tally.strata)
+        if (s.entry == words[0]) damagedTallies();
+    OutcomeCounts& counts = stratumOf(tally, words[0]);
+    counts = countsOf(words);
+    int64_t wins = static_cast<int64_t>(sums.wins) + counts.wins, ties = static_cast<int64_t>(sums.ties) + counts.ties,
+            losses = static_cast<int64_t>(sums.losses) + counts.losses;
+    if (wins > INT32_MAX || ties > INT32_MAX || losses > INT32_MAX) damagedTallies();
+    sums = {static_cast<int32_t>(wins), static_cast<int32_t>(ties), static_cast<int32_t>(losses)};
+}
+
+// A value of the pool, not met before, its counts and the entries it met,
+// whose counts add up to its own.
 void readRow(File& in, const std::set<std::string, std::less<>>& pool) {
     std::string line = requireLine(in);
     std::vector<std::string_view> words = wordsOf(line);
-    if (words.size() != 4 || pool.find(words[0]) == pool.end()) damagedTallies();
+    if (words.size() != 5 || pool.find(words[0]) == pool.end()) damagedTallies();
     if (state.valueTallies.find(words[0]) != nullptr) damagedTallies();
     ValueTally& tally = state.valueTallies.recordOf(words[0]);
-    tally.total.wins = countOf(words[1]);
-    tally.total.ties = countOf(words[2]);
-    tally.total.losses = countOf(words[3]);
+    tally.total = countsOf(words);
+    int32_t strata = countOf(words[4]);
+    // Every entry met holds at least one seat.
+    if (strata > tally.total.seats()) damagedTallies();
+    OutcomeCounts sums;
+    for (int32_t i = 0; i < strata; ++i) readStratumRow(in, tally, sums);
+    if (!sameCounts(sums, tally.total)) damagedTallies();
+}
+
+// "estrazione pool|bayes": the policy of the save, which -s overrides.
+void readPolicyRow(File& in) {
+    std::string line = requireLine(in);
+    std::vector<std::string_view> words = wordsOf(line);
+    int16_t policy = poolDraw;
+    if (words.size() != 2 || words[0] != "estrazione" || !drawPolicyNamed(words[1], policy)) damagedTallies();
+    if (!state.drawPolicySet) state.drawPolicy = policy;
 }
 
 void readTallies(File& in, int32_t entriesDone) {
     if (requireLine(in) != formatLine) damagedTallies();
     if (headRow(in, "salvataggio") != entriesDone) damagedTallies();
+    readPolicyRow(in);
     std::set<std::string, std::less<>> pool = poolValues();
     int32_t rows = headRow(in, "valori");
     if (static_cast<std::size_t>(rows) > pool.size()) damagedTallies();
@@ -112,13 +177,23 @@ void readTallies(File& in, int32_t entriesDone) {
 
 }  // namespace
 
+namespace {
+
+std::string countsText(const OutcomeCounts& c) {
+    return std::to_string(c.wins) + " " + std::to_string(c.ties) + " " + std::to_string(c.losses);
+}
+
+}  // namespace
+
 std::string tallyFileText(int32_t entriesDone) {
     std::string text = std::string(formatLine) + "\n";
     text += "salvataggio " + std::to_string(entriesDone) + "\n";
+    text += std::string("estrazione ") + drawPolicyName(state.drawPolicy) + "\n";
     text += "valori " + std::to_string(state.valueTallies.values.size()) + "\n";
-    for (const ValueTally& t : state.valueTallies.values)
-        text += std::string(t.value.view()) + " " + std::to_string(t.total.wins) + " " + std::to_string(t.total.ties) + " " +
-                std::to_string(t.total.losses) + "\n";
+    for (const ValueTally& t : state.valueTallies.values) {
+        text += std::string(t.value.view()) + " " + countsText(t.total) + " " + std::to_string(t.strata.size()) + "\n";
+        for (const StratumTally& s : t.strata) text += std::string(s.entry.view()) + " " + countsText(s.counts) + "\n";
+    }
     return text;
 }
 

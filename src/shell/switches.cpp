@@ -11,6 +11,7 @@
 #include "shell/refuse.h"
 #include "shell/usage.h"
 #include "state/tournament_state.h"
+#include "tuning/draw_policy.h"
 
 int32_t numberAfterEquals(std::string_view text) {
     std::size_t at = text.find('=');
@@ -88,6 +89,17 @@ void readTwoPhase(std::string_view arg) {
     state.phaseOneMatches = arg.find('=') == std::string_view::npos ? 0 : switchNumberIn(arg, 0, INT16_MAX);
 }
 
+// -s=pool or -s=bayes, in either case: how each run's value is drawn.
+void readDrawPolicy(std::string_view arg) {
+    std::string name(switchText(arg));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!drawPolicyNamed(name, state.drawPolicy)) {
+        screenPrint("\nErrore: valore non valido nello switch %s (pool o bayes)\n", std::string(arg).c_str());
+        endProgram(255);
+    }
+    state.drawPolicySet = 1;
+}
+
 // The switch letters the program knows, folded to lower case. A new switch
 // is one more row here (and its line on the usage screen).
 struct SwitchRule {
@@ -98,7 +110,7 @@ constexpr SwitchRule switchRules[] = {
     {'f', readFaceToFace}, {'r', readTestedRobot}, {'m', readMatches},    {'t', readLogSwitch},
     {'q', readQuiet},      {'w', readWinReward},   {'p', readDrawReward}, {'l', readLossPenalty},
     {'d', readOutputName}, {'c', readCounter},     {'a', readTwoPhase},   {'h', readHelp},
-    {'?', readHelp},
+    {'?', readHelp},       {'s', readDrawPolicy},
 };
 
 void readSwitch(std::string_view arg) {

@@ -25,6 +25,7 @@ void showSwitchScreen() {
     screenPrint("-w=x  : premio per vittoria (default=3)\n");
     screenPrint("-p=x  : premio per pareggio (default=0)\n");
     screenPrint("-l=x  : penalita' per sconfitta (default=1)\n");
+    screenPrint("-s=x  : scelta del valore: pool (default) o bayes\n");
     screenPrint("\nQuesti switches hanno la priorita' su quelli inseriti nel file di comando\n");
     screenPrint("\n Premi un tasto\n");
 }

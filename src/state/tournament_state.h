@@ -49,6 +49,8 @@ struct TournamentState {
     int16_t winReward = 3;           // copies added to the pool on a win (-w)
     int16_t drawReward = 0;          // copies added on a draw (-p)
     int16_t lossPenalty = 1;         // copies removed on a loss (-l)
+    int16_t drawPolicy = 0;          // how a run's value is drawn: 0 pool, 1 bayes (-s); saved with the tallies
+    int16_t drawPolicySet = 0;       // flag: -s was given, and wins over the policy of a save
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
     int16_t quiet = 0;               // flag, -q: no banner, question or screen standings

@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The 95 % two-sided quantile of the normal distribution.
+constexpr double z95 = 1.959963984540054;
+}  // namespace
+
 void wilsonInterval(double rate, double seats, double& low, double& high) {
     double z2 = z95 * z95;
     double denominator = 1 + z2 / seats;

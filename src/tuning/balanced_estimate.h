@@ -21,9 +21,6 @@ struct BalancedEstimate {
     double high95 = 0;
 };
 
-// The 95 % two-sided normal quantile.
-inline constexpr double z95 = 1.959963984540054;
-
 // The balanced estimate over `strata`; strata with no seat are left out.
 // Interval: the stratified Wilson score interval (Yan and Su, 2010), the
 // Wilson interval of the balanced rate with the effective count
@@ -31,6 +28,6 @@ inline constexpr double z95 = 1.959963984540054;
 // bounds stay inside 0..1 and apart at 0 of n or n of n.
 BalancedEstimate balancedEstimate(std::span<const StratumCount> strata);
 
-// The Wilson score interval of `wins` in `seats` (seats > 0) at z95, as a
-// share (0 to 1), for a possibly fractional effective count.
+// The 95 % Wilson score interval of a share `rate` (0 to 1) of `seats`
+// (more than 0, possibly fractional: an effective count).
 void wilsonInterval(double rate, double seats, double& low, double& high);

@@ -123,10 +123,10 @@ std::string header(const ChartInput& in, const Layout& l) {
     svg += "<rect x=\"0\" y=\"0\" width=\"" + num(l.width) + "\" height=\"" + num(l.height) + "\" fill=\"#ffffff\"/>\n";
     svg += text(l.left, 30, title, "font-size=\"18\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"");
     svg += text(l.left, 54, xmlText(in.verdict), "class=\"verdict\" font-size=\"14\" fill=\"" + std::string(inkColour) + "\"");
-    svg += text(l.left, 78, "Barre: vittorie in % delle partite. Linee: intervallo al 95 % (Wilson).", grey);
+    svg += text(l.left, 78, "Barre: vittorie in %, bilanciate sugli incontri. Linee: intervallo al 95 %.", grey);
     svg += text(l.left, 96, "Sopra la barra: copie nel pool. Sotto il valore: partite giocate.", grey);
     svg += "<rect x=\"" + num(l.left) + "\" y=\"105\" width=\"11\" height=\"11\" fill=\"" + topColour + "\"/>\n";
-    svg += text(l.left + 16, 115, "il valore in testa alla classifica", grey);
+    svg += text(l.left + 16, 115, "il valore nominato dal verdetto", grey);
     return svg;
 }
 
@@ -150,20 +150,23 @@ std::string barTooltip(const ValueResult& r) {
                       " pareggi, " + std::to_string(r.counts.losses) + " sconfitte su " + std::to_string(r.counts.seats()) + " partite";
     if (r.share.known)
         tip += "; " + percentText(r.share.share) + " % (95 %: " + percentText(r.share.low) + " - " + percentText(r.share.high) + " %)";
+    if (r.balanced.known)
+        tip += "; bilanciato " + percentText(r.balanced.share) + " % (95 %: " + percentText(r.balanced.low) + " - " +
+               percentText(r.balanced.high) + " %)";
     return tip + "; " + std::to_string(r.copies) + " copie";
 }
 
 std::string interval(const ValueResult& r, double cx, const Layout& l) {
-    if (!r.share.known) return "";
+    if (!r.balanced.known) return "";
     double cap = std::min(10.0, l.barWidth * 0.4);
-    double yLow = yOf(r.share.low), yHigh = yOf(r.share.high);
+    double yLow = yOf(r.balanced.low), yHigh = yOf(r.balanced.high);
     std::string ink = "stroke=\"" + std::string(inkColour) + "\" stroke-width=\"1.6\"";
     return line(cx, yLow, cx, yHigh, "class=\"interval\" " + ink) + line(cx - cap, yLow, cx + cap, yLow, ink) +
            line(cx - cap, yHigh, cx + cap, yHigh, ink);
 }
 
 std::string copiesLabel(const ValueResult& r, double cx, const Layout& l) {
-    double top = r.share.known ? yOf(r.share.high) : yOf(0);
+    double top = r.balanced.known ? yOf(r.balanced.high) : yOf(0);
     std::string attributes = "class=\"copies\" font-size=\"11\" fill=\"" + std::string(inkColour) + "\"";
     if (!l.narrow) return text(cx, top - 6, std::to_string(r.copies), attributes + " text-anchor=\"middle\"");
     return text(cx + 4, top - 5, std::to_string(r.copies), attributes + " transform=\"rotate(-90 " + num(cx + 4) + " " + num(top - 5) + ")\"");
@@ -186,7 +189,7 @@ std::string seatsLabel(const ValueResult& r, double cx, const Layout& l) {
 
 std::string bar(const ValueResult& r, std::size_t slot, const Layout& l, bool top) {
     double cx = l.left + l.slot * (slot + 0.5);
-    double height = r.share.known ? chartPlotHeight * r.share.share : 0;
+    double height = r.balanced.known ? chartPlotHeight * r.balanced.share : 0;
     std::string svg = "<g class=\"value\">\n";
     svg += "<rect class=\"bar\" x=\"" + num(cx - l.barWidth / 2) + "\" y=\"" + num(l.plotBottom - height) + "\" width=\"" + num(l.barWidth) +
            "\" height=\"" + num(height) + "\" fill=\"" + (top ? topColour : barColour) + "\"><title>" + barTooltip(r) + "</title></rect>\n";
@@ -231,7 +234,7 @@ std::string valueChartSvg(const ChartInput& in) {
     svg += header(in, l);
     svg += axes(l);
     std::vector<std::size_t> order = barOrder(in.results);
-    for (std::size_t slot = 0; slot < order.size(); ++slot) svg += bar(in.results[order[slot]], slot, l, order[slot] == 0);
+    for (std::size_t slot = 0; slot < order.size(); ++slot) svg += bar(in.results[order[slot]], slot, l, order[slot] == in.named);
     svg += text(l.left, l.height - 12, "Valori mai giocati: barra vuota, etichetta grigia. Tabella completa nel file " + xmlText(in.tournamentName) + ".csv",
                 "font-size=\"11\" fill=\"" + std::string(greyColour) + "\"");
     return svg + "</svg>\n";

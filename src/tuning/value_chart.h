@@ -1,5 +1,6 @@
 // The chart of the per-value results: a plain SVG 1.1 document, one bar per
-// value with its 95 % interval, for a player to open in a browser.
+// value (its balanced share of wins) with its 95 % interval, for a player to
+// open in a browser.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 struct ChartInput {
     std::string tournamentName;
     std::string verdict;               // the verdict line, shown under the title
-    std::vector<ValueResult> results;  // the standings' order: the first is on top
+    std::vector<ValueResult> results;  // the standings' order
+    std::size_t named = 0;             // the value the verdict names, marked
 };
 
 // Plot geometry, fixed so that a reader (and a test) can map heights back to percents.

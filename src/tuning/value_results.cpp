@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "state/tournament_state.h"
 #include "tuning/report.h"
+#include "tuning/draw_policy.h"
 #include "tuning/value_chart.h"
 
 namespace {
@@ -25,13 +26,28 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
+// Share, low and high bound in percent; empty cells when nothing was played.
+std::string shareCells(const WinShare& share) {
+    if (!share.known) return ",,";
+    return percentText(share.share) + "," + percentText(share.low) + "," + percentText(share.high);
+}
+
 std::string csvRow(const ValueResult& r) {
     std::string row = csvField(r.value) + "," + std::to_string(r.counts.seats()) + "," + std::to_string(r.counts.wins) + "," +
                       std::to_string(r.counts.ties) + "," + std::to_string(r.counts.losses) + ",";
     // A value never played has no share: its percent cells stay empty.
-    if (r.share.known) row += percentText(r.share.share) + "," + percentText(r.share.low) + "," + percentText(r.share.high);
-    else row += ",,";
-    return row + "," + std::to_string(r.copies) + "\n";
+    row += shareCells(r.share) + "," + std::to_string(r.copies) + ",";
+    return row + shareCells(r.balanced) + "\n";
+}
+
+WinShare balancedShare(const ValueTally& tally) {
+    BalancedEstimate b = balancedEstimateOf(tally);
+    WinShare share;
+    share.known = b.played;
+    share.share = b.rate;
+    share.low = b.low95;
+    share.high = b.high95;
+    return share;
 }
 
 std::string fileName(const char* extension) { return std::string(state.tournamentName.view()) + extension; }
@@ -56,20 +72,39 @@ bool gatherValueResults(std::vector<ValueResult>& results) {
         ValueResult& r = results.emplace_back();
         r.value = row.value;
         r.copies = row.copies;
-        if (const ValueTally* tally = state.valueTallies.find(row.value)) r.counts = tally->total;
+        const ValueTally* tally = state.valueTallies.find(row.value);
+        if (tally != nullptr) r.counts = tally->total;
         r.share = winShare(r.counts.wins, r.counts.seats());
+        if (tally != nullptr) r.balanced = balancedShare(*tally);
     }
     return true;
 }
 
+std::size_t namedValue(const std::vector<ValueResult>& results) {
+    std::size_t named = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const ValueResult& r = results[i];
+        if (r.counts.seats() < verdictMinSeats || !r.balanced.known) continue;
+        if (!found || r.balanced.share > results[named].balanced.share) named = i;
+        found = true;
+    }
+    return named;
+}
+
 std::string valueVerdict(const std::vector<ValueResult>& results) {
+    if (results.empty()) return verdictText({});
+    std::size_t named = namedValue(results);
     std::vector<VerdictRow> rows;
-    for (const ValueResult& r : results) rows.push_back({r.value, r.counts.seats(), r.share});
+    rows.push_back({results[named].value, results[named].counts.seats(), results[named].balanced});
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (i != named) rows.push_back({results[i].value, results[i].counts.seats(), results[i].balanced});
     return verdictText(rows);
 }
 
 std::string valueCsvText(const std::vector<ValueResult>& results) {
-    std::string text = "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie\n";
+    std::string text = "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,"
+                       "bil_min95_pct,bil_max95_pct\n";
     for (const ValueResult& r : results) text += csvRow(r);
     return text;
 }
@@ -79,6 +114,7 @@ bool writeValueResults() {
     if (!gatherValueResults(chart.results)) return false;
     chart.tournamentName = state.tournamentName.view();
     chart.verdict = valueVerdict(chart.results);
+    chart.named = namedValue(chart.results);
     // The table is a DOS text file like the program's others: CR LF, as RFC 4180 has it too.
     bool table = writeWhole(fileName(".csv"), valueCsvText(chart.results), "wt");
     bool svg = writeWhole(fileName(".svg"), valueChartSvg(chart), "wb");

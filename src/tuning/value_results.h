@@ -15,12 +15,16 @@ struct ValueResult {
     int32_t copies = 0;     // copies in the pool
     OutcomeCounts counts;   // seats played with it
     WinShare share;         // its share of wins and the interval
+    WinShare balanced;      // its balanced share (every entry met weighs alike) and interval
 };
 
 // The values in the standings' order with their tallies. False when the pool
 // holds more than 40 distinct values (the standings stop the program then).
 bool gatherValueResults(std::vector<ValueResult>& results);
-// The verdict on the value on top of `results`.
+// The value the verdict names: the highest balanced share among the values
+// played at least verdictMinSeats times; the standings' top (0) when none was.
+std::size_t namedValue(const std::vector<ValueResult>& results);
+// The verdict on that value, by the balanced shares.
 std::string valueVerdict(const std::vector<ValueResult>& results);
 // The CSV table: a header row, then one row per value, CR LF line ends added
 // by the file's text mode.

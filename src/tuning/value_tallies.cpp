@@ -60,7 +60,19 @@ ValueTally& ValueTallies::recordOf(std::string_view value) {
     return tally;
 }
 
-void tallySeat(std::string_view value, SeatOutcome outcome) { state.valueTallies.recordOf(value).total.add(outcome); }
+OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum) {
+    for (StratumTally& s : tally.strata)
+        if (s.entry == stratum) return s.counts;
+    StratumTally& s = tally.strata.emplace_back();
+    s.entry.set(stratum);
+    return s.counts;
+}
+
+void tallySeat(std::string_view value, std::string_view stratum, SeatOutcome outcome) {
+    ValueTally& tally = state.valueTallies.recordOf(value);
+    tally.total.add(outcome);
+    stratumOf(tally, stratum).add(outcome);
+}
 
 WinShare winShare(int32_t wins, int32_t seats) {
     WinShare share;

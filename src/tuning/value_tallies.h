@@ -24,11 +24,22 @@ struct OutcomeCounts {
     void add(SeatOutcome outcome);
 };
 
-// The seats played with one value of the pool. Further breakdowns of the
-// same seats (by opponents, say) belong here beside the total.
+// The robots of one MatchList entry in ascending order, joined by '-'
+// ("0-3", "0-2-7-11"): the opponents a value met, one stratum of its
+// balanced win rate. It names the same robots after a resume and in both phases.
+using StratumKey = FixedText<16>;
+
+// The seats played with one value against the robots of one entry.
+struct StratumTally {
+    StratumKey entry;      // the entry's robots
+    OutcomeCounts counts;  // the seats played with the value in it
+};
+
+// The seats played with one value of the pool, in all and per entry met.
 struct ValueTally {
-    FixedText<21> value;   // the value's text, as in a pool slot
-    OutcomeCounts total;   // every seat played with it
+    FixedText<21> value;                // the value's text, as in a pool slot
+    OutcomeCounts total;                // every seat played with it
+    std::vector<StratumTally> strata;   // per entry met, in the order first met
 };
 
 // The tallies of a tournament: one record per value played, in the order in
@@ -43,8 +54,11 @@ struct ValueTallies {
 };
 
 // Counts one seat of the robot under test for the value the run was played
-// with. Takes the value as an argument: the run's own, whatever was drawn since.
-void tallySeat(std::string_view value, SeatOutcome outcome);
+// with, in the entry `stratum` (StratumKey). Takes both as arguments: the
+// run's own, whatever was drawn or played since.
+void tallySeat(std::string_view value, std::string_view stratum, SeatOutcome outcome);
+// The counts of `stratum` in `tally`, made when there are none yet.
+OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum);
 
 // A share of wins with its 95 % Wilson score interval, as fractions 0 to 1.
 struct WinShare {

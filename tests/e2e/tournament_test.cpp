@@ -261,9 +261,13 @@ TEST(Tournament, TwoPhasesShareThePoolAndTheLog) {
     EXPECT_EQ(readFile(dir / "torneo.log"),
               logHeader(8) + repeated(game, 8) + "\n\n----------\n\n\n" + logHeader(4) + repeated(game, 4));
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{1 + 3 * 12, "40"}}));
-    // The per-value table counts the seats of both phases.
+    // The per-value table counts the seats of both phases. The balanced share
+    // weighs the 4 pairings of 2 runs and the 4 foursomes of 1 alike: 8 entries,
+    // n = 64 / (4/2 + 4/1) = 10.7, so its low bound is 10.7 / (10.7 + 1.96^2) = 73.5 %.
     EXPECT_EQ(readFile(dir / "torneo.csv"),
-              dosLines({"valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie", "40,12,12,0,0,100.0,75.8,100.0,37"}));
+              dosLines({"valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,"
+                        "bil_max95_pct",
+                        "40,12,12,0,0,100.0,75.8,100.0,37,100.0,73.5,100.0"}));
 }
 
 }  // namespace

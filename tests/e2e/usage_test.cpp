@@ -49,6 +49,7 @@ TEST(Usage, ScreensShowEverySwitchAndOption) {
         "-w=x  : premio per vittoria (default=3)\n"
         "-p=x  : premio per pareggio (default=0)\n"
         "-l=x  : penalita' per sconfitta (default=1)\n"
+        "-s=x  : scelta del valore: pool (default) o bayes\n"
         "\nQuesti switches hanno la priorita' su quelli inseriti nel file di comando\n"
         "\n Premi un tasto\n"
         "\nIl file di comando deve contenere:\nnumero robot\nnumero incontri\n"

@@ -73,23 +73,32 @@ Tallies tableCounts(const std::string& csv) {
     EXPECT_FALSE(rows.empty());
     for (std::size_t i = 1; i < rows.size(); ++i) {
         std::vector<std::string> f = fields(rows[i]);
-        EXPECT_EQ(f.size(), 9u) << rows[i];
-        if (f.size() != 9) continue;
+        EXPECT_EQ(f.size(), 12u) << rows[i];
+        if (f.size() != 12) continue;
         EXPECT_EQ(std::stol(f[1]), std::stol(f[2]) + std::stol(f[3]) + std::stol(f[4])) << rows[i];
         if (f[1] != "0") tallies[f[0]] = {std::stol(f[2]), std::stol(f[3]), std::stol(f[4])};
     }
     return tallies;
 }
 
-// The tally file's counts.
+// The tally file's counts per value; each value's rows per entry add up to them.
 Tallies savedCounts(const std::string& esi) {
     Tallies tallies;
     std::vector<std::string> rows = dosRows(esi);
-    for (std::size_t i = 3; i < rows.size(); ++i) {
+    for (std::size_t i = 4; i < rows.size(); ++i) {
         std::istringstream in(rows[i]);
         std::string value;
-        Counts c;
-        in >> value >> c.wins >> c.ties >> c.losses;
+        Counts c, sum;
+        std::size_t entries = 0;
+        in >> value >> c.wins >> c.ties >> c.losses >> entries;
+        for (std::size_t k = 0; k < entries && i + 1 < rows.size(); ++k) {
+            std::istringstream entry(rows[++i]);
+            std::string robots;
+            Counts e;
+            entry >> robots >> e.wins >> e.ties >> e.losses;
+            sum = {sum.wins + e.wins, sum.ties + e.ties, sum.losses + e.losses};
+        }
+        EXPECT_EQ(sum, c) << value;
         tallies[value] = c;
     }
     return tallies;
@@ -122,7 +131,8 @@ TEST(ValueResults, TableEqualsAReplayOfTheLogInTheOrderOfTheStandings) {
 
     // One row per value, in the order and with the copies of the standings.
     std::vector<std::string> rows = dosRows(csv);
-    EXPECT_EQ(rows[0], "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie");
+    EXPECT_EQ(rows[0], "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,"
+                       "bil_max95_pct");
     auto standings = reportOrder(readFile(dir / "torneo.sco"));
     ASSERT_EQ(rows.size(), standings.size() + 1);
     for (std::size_t i = 0; i < standings.size(); ++i) {
@@ -150,7 +160,9 @@ TEST(ValueResults, QuietRunShowsNoVerdictButWritesBothFiles) {
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readFile(dir / "torneo.csv"),
-              dosLines({"valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie", "40,6,0,6,0,0.0,0.0,39.0,1"}));
+              dosLines({"valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,"
+                        "bil_max95_pct",
+                        "40,6,0,6,0,0.0,0.0,39.0,1,0.0,0.0,39.0"}));
     EXPECT_TRUE(exists(dir / "torneo.svg"));
 }
 
@@ -160,7 +172,7 @@ TEST(ValueResults, TalliesGoOnThroughSaveResumeAndASecondSave) {
     // S at the first look: saved after the first entry's three runs.
     ASSERT_EQ(tornix(dir.path(), {"-f", "-t"}, {.input = "xS"}).exitCode, 0);
     std::string esi = readFile(dir / "torneo.esi");
-    EXPECT_EQ(dosRows(esi).at(0), "tornix-esiti 1");
+    EXPECT_EQ(dosRows(esi).at(0), "tornix-esiti 2");
     EXPECT_EQ(dosRows(esi).at(1), "salvataggio 1");
     ASSERT_EQ(runsIn(replayLog(readFile(dir / "torneo.log"))), 3);
     EXPECT_EQ(savedCounts(esi), replayLog(readFile(dir / "torneo.log")));
@@ -185,11 +197,49 @@ TEST(ValueResults, TalliesGoOnThroughSaveResumeAndASecondSave) {
     EXPECT_EQ(tableCounts(readFile(dir / "torneo.csv")), all);
 }
 
+// Runs of `log` (from byte `from` on) played with `value`.
+long runsWith(const std::string& log, const std::string& value, std::size_t from = 0) {
+    Tallies t = replayLog(log, from);
+    return t.count(value) ? t[value].wins + t[value].ties + t[value].losses : 0;
+}
+
+// With -s=bayes and two values, each run plays either with chance 1/2 (the
+// sample's leader or its challenger), however the pool's copies stand: 40,
+// one copy against sixty, is drawn in about half the runs, where the pool's
+// draw would give it one run in sixty-one. A run of 40 has at least 4 of them
+// but for a chance of 1e-8. The policy is saved, and a resume without -s goes on with it.
+TEST(ValueResults, BayesDrawIsKeptThroughSaveAndResumeWithoutTheSwitch) {
+    TempDir dir;
+    std::string values;
+    for (int i = 0; i < 60; ++i) values += "5\n";
+    layOutLoggingTournament(dir, 40, "O\n");
+    writeFile(dir / "torneo.mem", values + "40\n");
+    ASSERT_EQ(tornix(dir.path(), {"-f", "-t", "-s=bayes"}, {.input = "xS"}).exitCode, 0);
+    std::string esi = readFile(dir / "torneo.esi");
+    EXPECT_EQ(dosRows(esi).at(2), "estrazione bayes");
+    std::string log = readFile(dir / "torneo.log");
+    ASSERT_EQ(runsIn(replayLog(log)), 40);
+    EXPECT_GE(runsWith(log, "40"), 4);
+
+    RunResult again = tornix(dir.path(), {"-q", "torneo"}, {.input = "S"});
+    ASSERT_EQ(again.exitCode, 0) << again.out;
+    esi = readFile(dir / "torneo.esi");
+    EXPECT_EQ(dosRows(esi).at(2), "estrazione bayes");
+    std::string more = readFile(dir / "torneo.log");
+    ASSERT_EQ(runsIn(replayLog(more)), 80);
+    EXPECT_GE(runsWith(more, "40", log.size()), 4);
+    EXPECT_EQ(savedCounts(esi), replayLog(more));
+
+    // -s on the resuming command wins over the saved policy.
+    ASSERT_EQ(tornix(dir.path(), {"-q", "-s=pool", "torneo"}, {.input = "S"}).exitCode, 0);
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.esi")).at(2), "estrazione pool");
+}
+
 TEST(ValueResults, DamagedTallyFileIsRefusedAndTheSaveKept) {
     TempDir dir;
     layOutLoggingTournament(dir, 1);
     ASSERT_EQ(tornix(dir.path(), {"-f", "-t"}, {.input = "xS"}).exitCode, 0);
-    writeFile(dir / "torneo.esi", "tornix-esiti 1\r\nsalvataggio 1\r\nvalori 1\r\n99 1 0 0\r\n");
+    writeFile(dir / "torneo.esi", "tornix-esiti 2\r\nsalvataggio 1\r\nestrazione pool\r\nvalori 1\r\n99 1 0 0 1\r\n0-1 1 0 0\r\n");
     auto before = snapshot(dir.path());
     RunResult r = tornix(dir.path(), {"-q", "torneo"});
     EXPECT_EQ(r.exitCode, 255);

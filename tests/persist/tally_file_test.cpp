@@ -35,16 +35,26 @@ protected:
 };
 
 TEST_F(TallyFileTest, WritesAFormatLineThenTheSaveCounterThenARowPerValuePlayed) {
-    tallySeat("40", SeatOutcome::win);
-    tallySeat("40", SeatOutcome::loss);
-    tallySeat("a,b", SeatOutcome::tie);
+    tallySeat("40", "0-1", SeatOutcome::win);
+    tallySeat("40", "0-2", SeatOutcome::loss);
+    tallySeat("40", "0-1", SeatOutcome::loss);
+    tallySeat("a,b", "0-1-2-3", SeatOutcome::tie);
     ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
-    EXPECT_EQ(e2e::readFile(path("torneo.esi")), dosLines({"tornix-esiti 1", "salvataggio 7", "valori 2", "40 1 0 1", "a,b 0 1 0"}));
+    EXPECT_EQ(e2e::readFile(path("torneo.esi")), dosLines({"tornix-esiti 2", "salvataggio 7", "estrazione pool", "valori 2",
+                                                          "40 1 0 2 2", "0-1 1 0 1", "0-2 0 0 1", "a,b 0 1 0 1", "0-1-2-3 0 1 0"}));
+    state.drawPolicy = 1;
+    ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
+    EXPECT_NE(e2e::readFile(path("torneo.esi")).find("\r\nestrazione bayes\r\n"), std::string::npos);
 }
 
 TEST_F(TallyFileTest, ReadsBackWhatWasWritten) {
-    state.valueTallies.recordOf("40").total = {12, 3, 40};
-    state.valueTallies.recordOf("35").total = {0, 0, 2147483647};
+    ValueTally& forty = state.valueTallies.recordOf("40");
+    forty.total = {12, 3, 40};
+    stratumOf(forty, "0-1") = {10, 3, 0};
+    stratumOf(forty, "0-2-3-4") = {2, 0, 40};
+    ValueTally& most = state.valueTallies.recordOf("35");
+    most.total = {0, 0, 2147483647};
+    stratumOf(most, "0-1") = {0, 0, 2147483647};
     ASSERT_TRUE(writeTallyFile("torneo.esi", 31));
     ValueTallies written = state.valueTallies;
     state.valueTallies = {};
@@ -52,16 +62,37 @@ TEST_F(TallyFileTest, ReadsBackWhatWasWritten) {
     ASSERT_EQ(o.code, -1) << o.out;
     EXPECT_EQ(o.out, "");
     ASSERT_EQ(state.valueTallies.values.size(), written.values.size());
+    auto same = [](const OutcomeCounts& a, const OutcomeCounts& b) {
+        EXPECT_EQ(a.wins, b.wins);
+        EXPECT_EQ(a.ties, b.ties);
+        EXPECT_EQ(a.losses, b.losses);
+    };
     for (std::size_t i = 0; i < written.values.size(); ++i) {
-        EXPECT_EQ(state.valueTallies.values[i].value.view(), written.values[i].value.view());
-        EXPECT_EQ(state.valueTallies.values[i].total.wins, written.values[i].total.wins);
-        EXPECT_EQ(state.valueTallies.values[i].total.ties, written.values[i].total.ties);
-        EXPECT_EQ(state.valueTallies.values[i].total.losses, written.values[i].total.losses);
+        const ValueTally& got = state.valueTallies.values[i];
+        EXPECT_EQ(got.value.view(), written.values[i].value.view());
+        same(got.total, written.values[i].total);
+        ASSERT_EQ(got.strata.size(), written.values[i].strata.size());
+        for (std::size_t k = 0; k < got.strata.size(); ++k) {
+            EXPECT_EQ(got.strata[k].entry.view(), written.values[i].strata[k].entry.view());
+            same(got.strata[k].counts, written.values[i].strata[k].counts);
+        }
     }
     // LF line ends and a blank line at the end are read too.
-    e2e::writeFile(path("torneo.esi"), "tornix-esiti 1\nsalvataggio 31\nvalori 1\n35 1 2 3\n\n");
+    e2e::writeFile(path("torneo.esi"), "tornix-esiti 2\nsalvataggio 31\nestrazione pool\nvalori 1\n35 1 2 3 1\n0-1 1 2 3\n\n");
     ASSERT_EQ(read(31).code, -1);
     EXPECT_EQ(state.valueTallies.values.size(), 1u);
+}
+
+// The draw goes on as saved, unless the resuming command names one with -s.
+TEST_F(TallyFileTest, ThePolicyOfTheSaveHoldsUnlessASwitchNamesOne) {
+    const std::string text = "tornix-esiti 2\nsalvataggio 3\nestrazione bayes\nvalori 0\n";
+    e2e::writeFile(path("torneo.esi"), text);
+    ASSERT_EQ(read(3).code, -1);
+    EXPECT_EQ(state.drawPolicy, 1);
+    state.drawPolicy = 0;
+    state.drawPolicySet = 1;
+    ASSERT_EQ(read(3).code, -1);
+    EXPECT_EQ(state.drawPolicy, 0);
 }
 
 TEST_F(TallyFileTest, ASaveWithoutOneStartsEmptyAndSaysSoUnlessQuiet) {
@@ -79,23 +110,34 @@ TEST_F(TallyFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
         const char* name;
         std::string text;
     };
-    const std::string head = "tornix-esiti 1\nsalvataggio 5\n";
+    const std::string head = "tornix-esiti 2\nsalvataggio 5\nestrazione pool\n";
     const std::vector<Case> cases = {
         {"empty", ""},
-        {"another format", "tornix-esiti 2\nsalvataggio 5\nvalori 0\n"},
-        {"no format line", "salvataggio 5\nvalori 0\n"},
-        {"another save's counter", "tornix-esiti 1\nsalvataggio 4\nvalori 0\n"},
+        {"another format", "tornix-esiti 1\nsalvataggio 5\nvalori 0\n"},
+        {"no format line", "salvataggio 5\nestrazione pool\nvalori 0\n"},
+        {"another save's counter", "tornix-esiti 2\nsalvataggio 4\nestrazione pool\nvalori 0\n"},
+        {"no policy", "tornix-esiti 2\nsalvataggio 5\nvalori 0\n"},
+        {"an unknown policy", "tornix-esiti 2\nsalvataggio 5\nestrazione caso\nvalori 0\n"},
         {"no row count", head},
-        {"fewer rows than counted", head + "valori 2\n40 1 1 1\n"},
-        {"more rows than counted", head + "valori 1\n40 1 1 1\n35 0 0 1\n"},
-        {"a value not in the pool", head + "valori 1\n41 1 1 1\n"},
-        {"a value twice", head + "valori 2\n40 1 1 1\n40 1 1 1\n"},
-        {"a negative count", head + "valori 1\n40 -1 1 1\n"},
-        {"a count past 32 bits", head + "valori 1\n40 2147483648 1 1\n"},
-        {"a count that is no number", head + "valori 1\n40 1x 1 1\n"},
-        {"a missing count", head + "valori 1\n40 1 1\n"},
+        {"fewer rows than counted", head + "valori 2\n40 1 1 1 1\n0-1 1 1 1\n"},
+        {"more rows than counted", head + "valori 1\n40 1 1 1 1\n0-1 1 1 1\n35 0 0 1 1\n0-1 0 0 1\n"},
+        {"a value not in the pool", head + "valori 1\n41 1 1 1 1\n0-1 1 1 1\n"},
+        {"a value twice", head + "valori 2\n40 1 1 1 1\n0-1 1 1 1\n40 1 1 1 1\n0-1 1 1 1\n"},
+        {"a negative count", head + "valori 1\n40 -1 1 1 1\n0-1 -1 1 1\n"},
+        {"a count past 32 bits", head + "valori 1\n40 2147483648 1 1 1\n0-1 2147483648 1 1\n"},
+        {"a count that is no number", head + "valori 1\n40 1x 1 1 1\n0-1 1x 1 1\n"},
+        {"a missing count", head + "valori 1\n40 1 1 1\n"},
         {"more rows than the pool has values", head + "valori 4\n"},
-        {"a line far too long", head + "valori 1\n40 1 1 1" + std::string(200, ' ') + "\n"},
+        {"a line far too long", head + "valori 1\n40 1 1 1 1" + std::string(200, ' ') + "\n0-1 1 1 1\n"},
+        {"fewer entries than counted", head + "valori 1\n40 2 0 0 2\n0-1 2 0 0\n"},
+        {"more entries than seats", head + "valori 1\n40 1 0 0 2\n0-1 1 0 0\n0-2 0 0 0\n"},
+        {"entries that do not add up", head + "valori 1\n40 2 0 0 2\n0-1 1 0 0\n0-2 0 1 0\n"},
+        {"an entry twice", head + "valori 1\n40 2 0 0 2\n0-1 1 0 0\n0-1 1 0 0\n"},
+        {"an entry of three robots", head + "valori 1\n40 1 0 0 1\n0-1-2 1 0 0\n"},
+        {"an entry out of order", head + "valori 1\n40 1 0 0 1\n2-0 1 0 0\n"},
+        {"an entry with a robot past the table", head + "valori 1\n40 1 0 0 1\n0-25 1 0 0\n"},
+        {"an entry that is no list", head + "valori 1\n40 1 0 0 1\n0--1 1 0 0\n"},
+        {"an entry row with a count missing", head + "valori 1\n40 1 0 0 1\n0-1 1 0\n"},
     };
     std::string save = "the save stays\n";
     for (const Case& c : cases) {

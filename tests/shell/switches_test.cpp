@@ -305,4 +305,32 @@ TEST_F(SwitchesTest, RefusesDerivedNamesThatDoNotFit) {
     }
 }
 
+// -s names how each run's value is drawn; anything but pool or bayes is refused.
+TEST_F(SwitchesTest, DrawSwitchTakesPoolOrBayes) {
+    struct Case {
+        std::vector<std::string> args;
+        int16_t policy;
+    };
+    const Case taken[] = {{{"-s=bayes"}, 1}, {{"-S=BAYES"}, 1}, {{"-s:pool"}, 0}, {{"-s=bayes", "-s=pool"}, 0}};
+    for (const Case& c : taken) {
+        SCOPED_TRACE(c.args.back());
+        unit::resetState();
+        Outcome o = readArgs(c.args);
+        EXPECT_EQ(o.code, -1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(state.drawPolicy, c.policy);
+        EXPECT_EQ(state.drawPolicySet, 1);
+    }
+    for (const char* arg : {"-s", "-s=", "-s=caso", "-sbayes", "-s=bayes2"}) {
+        SCOPED_TRACE(arg);
+        unit::resetState();
+        Outcome o = readArgs({arg});
+        EXPECT_EQ(o.code, 255);
+        EXPECT_EQ(o.out, std::string("\nErrore: valore non valido nello switch ") + arg + " (pool o bayes)\n");
+    }
+    unit::resetState();
+    EXPECT_EQ(state.drawPolicy, 0);  // the pool's draw unless -s says otherwise
+    EXPECT_EQ(state.drawPolicySet, 0);
+}
+
 }  // namespace

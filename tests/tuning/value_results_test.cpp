@@ -214,9 +214,16 @@ protected:
         unit::StateTest::SetUp();
         state.tournamentName.set("torneo");
     }
+    // Seats played in one entry: the balanced share is the raw one.
     static void played(const std::string& value, int32_t wins, int32_t ties, int32_t losses) {
         ValueTally& t = state.valueTallies.recordOf(value);
         t.total = {wins, ties, losses};
+        stratumOf(t, "0-1") = t.total;
+    }
+    static void playedIn(const std::string& value, const std::string& entry, int32_t wins, int32_t ties, int32_t losses) {
+        ValueTally& t = state.valueTallies.recordOf(value);
+        stratumOf(t, entry) = {wins, ties, losses};
+        t.total = {t.total.wins + wins, t.total.ties + ties, t.total.losses + losses};
     }
     static std::vector<ValueResult> results() {
         std::vector<ValueResult> r;
@@ -232,11 +239,11 @@ TEST_F(ValueResultsTest, TableFollowsTheStandingsWithEmptyCellsAndQuotedValues) 
     played("40", 0, 0, 10);
     played("a,b", 10, 0, 0);
     EXPECT_EQ(valueCsvText(results()),
-              "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie\n"
-              "45,20,7,1,12,35.0,18.1,56.7,3\n"
-              "40,10,0,0,10,0.0,0.0,27.8,1\n"
-              "\"a,b\",10,10,0,0,100.0,72.2,100.0,1\n"
-              "\"say\"\"x\"\"\",0,0,0,0,,,,1\n");
+              "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,bil_max95_pct\n"
+              "45,20,7,1,12,35.0,18.1,56.7,3,35.0,18.1,56.7\n"
+              "40,10,0,0,10,0.0,0.0,27.8,1,0.0,0.0,27.8\n"
+              "\"a,b\",10,10,0,0,100.0,72.2,100.0,1,100.0,72.2,100.0\n"
+              "\"say\"\"x\"\"\",0,0,0,0,,,,1,,,\n");
 }
 
 TEST_F(ValueResultsTest, BothFilesAreWrittenWholeWithCrLfInTheTable) {
@@ -245,8 +252,49 @@ TEST_F(ValueResultsTest, BothFilesAreWrittenWholeWithCrLfInTheTable) {
     ASSERT_TRUE(writeValueResults());
     std::string csv = e2e::readFile(path("torneo.csv"));
     EXPECT_EQ(csv.substr(0, 10), "valore,par");
-    EXPECT_NE(csv.find("max95_pct,copie\r\n45,1,1,0,0,100.0,20.7,100.0,2\r\n40,0,0,0,0,,,,1\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("bil_max95_pct\r\n45,1,1,0,0,100.0,20.7,100.0,2,100.0,20.7,100.0\r\n40,0,0,0,0,,,,1,,,\r\n"), std::string::npos) << csv;
     EXPECT_EQ(e2e::listTree(dir()), (std::vector<std::string>{"torneo.csv", "torneo.svg"}));  // no temporary file left
+}
+
+// 45 was played mostly against an easy opponent: 80 of 100 there, 4 of 20
+// against a hard one: raw 70.0 %, balanced (0.8 + 0.2) / 2 = 50.0 % over
+// n = 4 / (1/100 + 1/20) = 66.7. 40: 36 of 60 and 24 of 60, raw and balanced
+// 50.0 % (n = 120). 35: 30 of 40 and 18 of 40, raw and balanced 60.0 %
+// (n = 80): named by the verdict and marked in the chart, though 45 has more
+// copies and the better raw share.
+TEST_F(ValueResultsTest, BalancedColumnsWeighEveryEntryAlikeAndNameTheVerdictsValue) {
+    setPool({"35", "40", "45", "45"});
+    playedIn("45", "0-1", 80, 0, 20);
+    playedIn("45", "0-2", 4, 0, 16);
+    playedIn("40", "0-1", 36, 0, 24);
+    playedIn("40", "0-2", 24, 0, 36);
+    playedIn("35", "0-1", 30, 0, 10);
+    playedIn("35", "0-2", 18, 0, 22);
+    std::vector<ValueResult> r = results();
+    // Wilson at n = 66.7, p = 0.5: 38.3 to 61.7; at n = 80, p = 0.6: 49.0 to 70.0.
+    EXPECT_EQ(valueCsvText(r),
+              "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,bil_max95_pct\n"
+              "45,120,84,0,36,70.0,61.3,77.5,2,50.0,38.3,61.7\n"
+              "40,120,60,0,60,50.0,41.2,58.8,1,50.0,41.2,58.8\n"
+              "35,80,48,0,32,60.0,49.0,70.0,1,60.0,49.0,70.0\n");
+    ASSERT_EQ(namedValue(r), 2u);
+    EXPECT_EQ(valueVerdict(r), "35 in testa, ma non ancora distinto da 45 e 40 (95 %): servono altre partite");
+    ChartInput in{"torneo", valueVerdict(r), r, namedValue(r)};
+    std::string text = valueChartSvg(in);
+    XmlReader reader(text);
+    Element svg = reader.document();
+    std::vector<const Element*> marked;
+    collect(svg, [](const Element& e) { return e.attribute("class") == "bar" && e.attribute("fill") == "#e07b24"; }, marked);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_NE(marked[0]->children.at(0).text.find("35: "), std::string::npos);
+}
+
+// Too few seats everywhere: the verdict stays on the standings' top.
+TEST_F(ValueResultsTest, WithoutThirtySeatsTheVerdictTakesTheStandingsTop) {
+    setPool({"35", "40", "40"});
+    played("35", 5, 0, 0);
+    played("40", 1, 0, 4);
+    EXPECT_EQ(namedValue(results()), 0u);
 }
 
 TEST_F(ValueResultsTest, MoreThanFortyValuesWriteNothing) {
@@ -279,7 +327,8 @@ ReadChart readChart(const std::vector<ValueResult>& results, const std::string& 
 }
 
 // Every bar: one per value, bottom on the plot's floor, height following the
-// table's percent, its interval inside the plot and at the table's bounds.
+// table's balanced percent, its interval inside the plot and at the table's
+// balanced bounds.
 void expectBarsFollowTheTable(const ReadChart& chart, std::size_t values) {
     std::vector<const Element*> plots = byClass(chart.svg, "plot");
     ASSERT_EQ(plots.size(), 1u);
@@ -301,10 +350,10 @@ void expectBarsFollowTheTable(const ReadChart& chart, std::size_t values) {
         EXPECT_NEAR(bar.number("y") + bar.number("height"), bottom, 0.11) << value;
         EXPECT_GE(bar.number("x"), left);
         EXPECT_LE(bar.number("x") + bar.number("width"), right);
-        double pct = row[5].empty() ? 0 : std::atof(row[5].c_str());
+        double pct = row[9].empty() ? 0 : std::atof(row[9].c_str());
         EXPECT_NEAR(bar.number("height") / chartPlotHeight * 100, pct, 0.09) << value;
         EXPECT_EQ(byClass(*g, "copies").at(0)->text, row[8]) << value;
-        if (row[5].empty()) {
+        if (row[9].empty()) {
             EXPECT_TRUE(intervals.empty()) << value;
             continue;
         }
@@ -316,8 +365,8 @@ void expectBarsFollowTheTable(const ReadChart& chart, std::size_t values) {
         }
         EXPECT_GT(line.number("x1"), bar.number("x"));
         EXPECT_LT(line.number("x1"), bar.number("x") + bar.number("width"));
-        EXPECT_NEAR((bottom - line.number("y1")) / chartPlotHeight * 100, std::atof(row[6].c_str()), 0.09) << value;
-        EXPECT_NEAR((bottom - line.number("y2")) / chartPlotHeight * 100, std::atof(row[7].c_str()), 0.09) << value;
+        EXPECT_NEAR((bottom - line.number("y1")) / chartPlotHeight * 100, std::atof(row[10].c_str()), 0.09) << value;
+        EXPECT_NEAR((bottom - line.number("y2")) / chartPlotHeight * 100, std::atof(row[11].c_str()), 0.09) << value;
     }
 }
 

@@ -16,10 +16,10 @@ namespace {
 class TallyTest : public unit::StateTest {};
 
 TEST_F(TallyTest, SeatsAddUpPerValueInTheOrderFirstPlayed) {
-    tallySeat("40", SeatOutcome::win);
-    tallySeat("35", SeatOutcome::loss);
-    tallySeat("40", SeatOutcome::tie);
-    tallySeat("40", SeatOutcome::win);
+    tallySeat("40", "0-1", SeatOutcome::win);
+    tallySeat("35", "0-1", SeatOutcome::loss);
+    tallySeat("40", "0-2", SeatOutcome::tie);
+    tallySeat("40", "0-1", SeatOutcome::win);
     const std::vector<ValueTally>& values = state.valueTallies.values;
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0].value, "40");
@@ -30,13 +30,22 @@ TEST_F(TallyTest, SeatsAddUpPerValueInTheOrderFirstPlayed) {
     EXPECT_EQ(values[1].value, "35");
     EXPECT_EQ(values[1].total.losses, 1);
     EXPECT_EQ(state.valueTallies.find("36"), nullptr);
+    // Per entry met too, in the order first met.
+    ASSERT_EQ(values[0].strata.size(), 2u);
+    EXPECT_EQ(values[0].strata[0].entry, "0-1");
+    EXPECT_EQ(values[0].strata[0].counts.wins, 2);
+    EXPECT_EQ(values[0].strata[0].counts.seats(), 2);
+    EXPECT_EQ(values[0].strata[1].entry, "0-2");
+    EXPECT_EQ(values[0].strata[1].counts.ties, 1);
+    ASSERT_EQ(values[1].strata.size(), 1u);
+    EXPECT_EQ(values[1].strata[0].counts.losses, 1);
 }
 
 TEST_F(TallyTest, CountsStopAtTheLargestNumberInsteadOfWrapping) {
     ValueTally& tally = state.valueTallies.recordOf("40");
     tally.total.wins = INT32_MAX;
     tally.total.losses = 5;
-    tallySeat("40", SeatOutcome::win);
+    tallySeat("40", "0-1", SeatOutcome::win);
     EXPECT_EQ(tally.total.wins, INT32_MAX);
     EXPECT_EQ(tally.total.seats(), INT32_MAX);
 }

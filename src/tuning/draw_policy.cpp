@@ -1,0 +1,80 @@
+// The draw of a run's value under either policy. The bayes draw keeps the
+// pool's distinct values, found once per schedule: no value enters or leaves
+// the pool during a tournament, only copies do.
+#include "tuning/draw_policy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/clock_random.h"
+#include "state/tournament_state.h"
+#include "tuning/value_pool.h"
+
+namespace {
+
+BayesRandom bayesRandom;
+std::vector<std::string> poolValues;  // the pool's distinct values; empty until the first bayes draw
+
+const std::vector<std::string>& distinctPoolValues() {
+    if (!poolValues.empty()) return poolValues;
+    std::set<std::string, std::less<>> values;
+    for (int32_t k = 0; k < state.poolCount; ++k) values.insert(poolSlot(k));
+    poolValues.assign(values.begin(), values.end());
+    return poolValues;
+}
+
+// The first slot that holds `value`: every value of the pool keeps a copy.
+int32_t slotOf(const std::string& value) {
+    for (int32_t k = 0; k < state.poolCount; ++k)
+        if (std::strcmp(poolSlot(k), value.c_str()) == 0) return k;
+    return 0;
+}
+
+const char* drawBayesValue(const ValueTallies& tallies) {
+    const std::vector<std::string>& values = distinctPoolValues();
+    std::vector<ValueOdds> odds = balancedOdds(tallies, values);
+    state.pickIndex = slotOf(values[topTwoDraw(odds, bayesRandom)]);
+    return poolSlot(state.pickIndex);
+}
+
+}  // namespace
+
+const char* drawPolicyName(int16_t policy) { return policy == bayesDraw ? "bayes" : "pool"; }
+
+bool drawPolicyNamed(std::string_view name, int16_t& policy) {
+    if (name == "pool") policy = poolDraw;
+    else if (name == "bayes") policy = bayesDraw;
+    else return false;
+    return true;
+}
+
+BalancedEstimate balancedEstimateOf(const ValueTally& tally) {
+    std::vector<StratumCount> strata;
+    strata.reserve(tally.strata.size());
+    for (const StratumTally& s : tally.strata) strata.push_back({s.counts.seats(), s.counts.wins});
+    return balancedEstimate(strata);
+}
+
+std::vector<ValueOdds> balancedOdds(const ValueTallies& tallies, const std::vector<std::string>& values) {
+    std::vector<ValueOdds> odds(values.size());
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        const ValueTally* tally = tallies.find(values[v]);
+        if (tally == nullptr) continue;
+        BalancedEstimate b = balancedEstimateOf(*tally);
+        if (b.played) odds[v] = {b.rate * b.effectiveSeats, (1 - b.rate) * b.effectiveSeats};
+    }
+    return odds;
+}
+
+void seedRunDraw() {
+    bayesRandom.seed64(clockSeed());
+    poolValues.clear();
+}
+
+const char* drawRunValue(const ValueTallies& tallies) {
+    if (state.drawPolicy != bayesDraw || state.poolCount == 0) return drawValue();
+    return drawBayesValue(tallies);
+}
+
+BayesRandom& runDrawRandom() { return bayesRandom; }

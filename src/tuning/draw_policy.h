@@ -1,0 +1,39 @@
+// Which value a run plays: the pool's draw (-s=pool, the default: a random
+// slot, so a value's chance follows its copies) or the bayes draw (-s=bayes:
+// top-two Thompson sampling on each value's balanced wins and non-wins, from
+// a generator of its own). Either way the pool is rewarded and penalised as
+// always; only the choice of the value differs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tuning/balanced_estimate.h"
+#include "tuning/bayes_draw.h"
+#include "tuning/value_tallies.h"
+
+// drawPolicy of the tournament record.
+enum : int16_t { poolDraw = 0, bayesDraw = 1 };
+
+// "pool" or "bayes", as the switch and the tally file write them.
+const char* drawPolicyName(int16_t policy);
+// The policy named `name`; false for any other text.
+bool drawPolicyNamed(std::string_view name, int16_t& policy);
+
+// The balanced estimate of a value over the entries it met.
+BalancedEstimate balancedEstimateOf(const ValueTally& tally);
+// What the bayes draw knows of each of `values`: the wins and non-wins of
+// its balanced estimate at its effective count (none for a value not played).
+std::vector<ValueOdds> balancedOdds(const ValueTallies& tallies, const std::vector<std::string>& values);
+
+// Seeds the bayes draw's generator from the clock and forgets the pool's
+// values; at the start of every schedule, beside the pool's own seeding.
+void seedRunDraw();
+// The value of the next run, drawn as drawPolicy says from `tallies` (the
+// results of the runs ended so far): sets pickIndex to a slot holding it and
+// gives its text. Under -s=pool exactly drawValue.
+const char* drawRunValue(const ValueTallies& tallies);
+// The generator of the bayes draw, for a test to seed.
+BayesRandom& runDrawRandom();
