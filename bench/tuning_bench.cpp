@@ -18,16 +18,17 @@
 #include "platform/clock_random.h"
 #include "shell/startup.h"
 #include "state/tournament_state.h"
-#include "tuning/balanced_estimate.h"
 #include "tuning/bayes_draw.h"
+#include "tuning/draw_policy.h"
 #include "tuning/value_pool.h"
+#include "tuning/value_results.h"
+#include "tuning/value_tallies.h"
 
 namespace {
 
 constexpr int horizons[] = {500, 2000, 10000};
 constexpr int horizonCount = 3;
 constexpr double tieShare = 0.10;  // chance of a tie, taken from the losses
-constexpr int32_t namingMinSeats = 30;
 
 struct Landscape {
     const char* name;
@@ -92,28 +93,12 @@ int bestValue(const Landscape& landscape) {
 std::string valueText(int v) { return std::to_string(10 + 5 * v); }
 int valueIndex(const char* text) { return (std::atoi(text) - 10) / 5; }
 
-struct Tallies {
-    int values = 0;
-    int entries = 0;
-    std::vector<StratumCount> strata;  // value-major: strata[v * entries + e]
-    std::vector<int32_t> seats, wins;
-
-    Tallies(int valueCount, int entryCount)
-        : values(valueCount), entries(entryCount), strata(static_cast<size_t>(valueCount) * entryCount),
-          seats(valueCount), wins(valueCount) {}
-    void add(int v, int entry, bool won) {
-        StratumCount& s = strata[static_cast<size_t>(v) * entries + entry];
-        ++s.seats;
-        ++seats[v];
-        if (won) {
-            ++s.wins;
-            ++wins[v];
-        }
-    }
-    BalancedEstimate balanced(int v) const {
-        return balancedEstimate(std::span<const StratumCount>(&strata[static_cast<size_t>(v) * entries], entries));
-    }
-};
+// The values of a landscape as the pool holds them.
+std::vector<std::string> valueTexts(int values) {
+    std::vector<std::string> texts;
+    for (int v = 0; v < values; ++v) texts.push_back(valueText(v));
+    return texts;
+}
 
 void loadPool(const Landscape& landscape) {
     state.poolCount = 0;
@@ -123,7 +108,7 @@ void loadPool(const Landscape& landscape) {
     }
 }
 
-// The design's schedule: robot 0 against the opponents, entries shuffled by
+// The program's schedule: robot 0 against the opponents, entries shuffled by
 // the program's generator.
 int32_t scheduleTournament(const Opponents& opponents, uint32_t seed) {
     state.robotCount = static_cast<int16_t>(opponents.offsets.size() + 1);
@@ -151,67 +136,54 @@ void pickSlotOf(int v) {
         }
 }
 
-std::vector<ValueOdds> rawOdds(const Tallies& t) {
-    std::vector<ValueOdds> odds(t.values);
-    for (int v = 0; v < t.values; ++v) odds[v] = {double(t.wins[v]), double(t.seats[v] - t.wins[v])};
+std::vector<ValueOdds> rawOdds(const std::vector<std::string>& values) {
+    std::vector<ValueOdds> odds(values.size());
+    for (size_t v = 0; v < values.size(); ++v)
+        if (const ValueTally* t = state.valueTallies.find(values[v])) odds[v] = {double(t->total.wins), double(t->total.seats() - t->total.wins)};
     return odds;
 }
 
-// The balanced rate as wins and non-wins of its effective count.
-std::vector<ValueOdds> balancedOdds(const Tallies& t) {
-    std::vector<ValueOdds> odds(t.values);
-    for (int v = 0; v < t.values; ++v) {
-        BalancedEstimate b = t.balanced(v);
-        if (b.played) odds[v] = {b.rate * b.effectiveSeats, (1 - b.rate) * b.effectiveSeats};
-    }
-    return odds;
-}
-
-int chooseValue(Draw draw, const Tallies& t, BayesRandom& random) {
+// The value of the next run. The pool's and the -s=bayes draws are the
+// program's own (drawRunValue); the others are the same algorithms on other
+// counts, for comparison.
+int chooseValue(Draw draw, const std::vector<std::string>& values, BayesRandom& random) {
     switch (draw) {
     case Draw::pool:
-        return valueIndex(drawValue());
-    case Draw::uniform:
-        return static_cast<int>(random.next() % t.values);
-    case Draw::thompsonBalanced:
-        return thompsonDraw(balancedOdds(t), random);
-    case Draw::topTwo:
-        return topTwoDraw(rawOdds(t), random);
+        state.drawPolicy = poolDraw;
+        return valueIndex(drawRunValue(state.valueTallies));
     case Draw::topTwoBalanced:
-        return topTwoDraw(balancedOdds(t), random);
+        state.drawPolicy = bayesDraw;
+        return valueIndex(drawRunValue(state.valueTallies));
+    case Draw::uniform:
+        return static_cast<int>(random.next() % values.size());
+    case Draw::thompsonBalanced:
+        return thompsonDraw(balancedOdds(state.valueTallies, values), random);
+    case Draw::topTwo:
+        return topTwoDraw(rawOdds(values), random);
     default:
-        return topTwoTransportDraw(balancedOdds(t), random);
+        return topTwoTransportDraw(balancedOdds(state.valueTallies, values), random);
     }
 }
 
-// A reward that does not fit adds the copies that do.
-void applyOutcome(bool won, bool tied) {
-    if (won) rewardValue(static_cast<int16_t>(std::min<int32_t>(state.winReward, poolSlots - state.poolCount)));
-    else if (tied) rewardValue(static_cast<int16_t>(std::min<int32_t>(state.drawReward, poolSlots - state.poolCount)));
+// As the result reader applies a seat.
+void applyOutcome(int v, int32_t entry, SeatOutcome outcome) {
+    tallySeat(valueText(v), entryRobots(entry), outcome);
+    if (outcome == SeatOutcome::win) rewardValue(state.winReward);
+    else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
     else penaliseValue(state.lossPenalty);
 }
 
-// The standings' top row: the most copies, the first in value order on a tie.
-int namedByCopies(int values) {
-    std::vector<int32_t> copies(values);
-    for (int32_t k = 0; k < state.poolCount; ++k) ++copies[valueIndex(poolSlot(k))];
-    return static_cast<int>(std::max_element(copies.begin(), copies.end()) - copies.begin());
-}
-
-// The highest rate among the values played at least namingMinSeats times
-// (all played values when none was).
-template <class Rate>
-int namedByRate(const Tallies& t, Rate rate) {
-    int32_t floor = *std::max_element(t.seats.begin(), t.seats.end()) >= namingMinSeats ? namingMinSeats : 1;
-    int named = 0;
-    double best = -1;
-    for (int v = 0; v < t.values; ++v) {
-        if (t.seats[v] < floor) continue;
-        double r = rate(v);
-        if (r > best) {
-            best = r;
-            named = v;
-        }
+// The highest raw share among the values played at least verdictMinSeats
+// times, as the verdict picks by the balanced share (the standings' top when
+// none was).
+size_t namedByRawShare(const std::vector<ValueResult>& results) {
+    size_t named = 0;
+    bool found = false;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const ValueResult& r = results[i];
+        if (r.counts.seats() < verdictMinSeats) continue;
+        if (!found || r.share.share > results[named].share.share) named = i;
+        found = true;
     }
     return named;
 }
@@ -222,32 +194,35 @@ struct Named {
 
 Named playTournament(const Setting& setting, Draw draw, int runs, uint64_t seed) {
     const Landscape& landscape = *setting.landscape;
-    int values = static_cast<int>(landscape.rates.size());
+    std::vector<std::string> values = valueTexts(static_cast<int>(landscape.rates.size()));
     loadPool(landscape);
+    state.valueTallies = {};
     int32_t entries = scheduleTournament(*setting.opponents, static_cast<uint32_t>(seed));
     int perEntry = std::max(1, (runs + entries - 1) / entries);
-    Tallies tallies(values, entries);
     BayesRandom game(seed ^ 0x5eed5eed5eedull);
     BayesRandom drawRandom(seed * 0x9e3779b97f4a7c15ull + 1);
+    seedRunDraw();
+    runDrawRandom().seed64(seed * 0x9e3779b97f4a7c15ull + 1);
     for (int32_t e = 0; e < entries; ++e) {
         state.matchIndex = e;
         double offset = entryOffset(*setting.opponents, e);
         for (int r = 0; r < perEntry; ++r) {
-            int v = chooseValue(draw, tallies, drawRandom);
-            if (draw != Draw::pool) pickSlotOf(v);
+            int v = chooseValue(draw, values, drawRandom);
+            if (draw != Draw::pool && draw != Draw::topTwoBalanced) pickSlotOf(v);
             shuffleSeats(e);
             double p = std::clamp(landscape.rates[v] + offset, 0.01, 0.99);
             double u = game.unit();
-            bool won = u < p;
-            bool tied = !won && u < p + std::min(tieShare, 1 - p);
-            tallies.add(v, e, won);
-            applyOutcome(won, tied);
+            SeatOutcome outcome = u < p ? SeatOutcome::win : u < p + std::min(tieShare, 1 - p) ? SeatOutcome::tie : SeatOutcome::loss;
+            applyOutcome(v, e, outcome);
         }
     }
+    // The standings, the raw shares and the verdict's value, as the program reads them.
+    std::vector<ValueResult> results;
+    gatherValueResults(results);
     Named named;
-    named.value[byCopies] = namedByCopies(values);
-    named.value[byRawRate] = namedByRate(tallies, [&](int v) { return double(tallies.wins[v]) / tallies.seats[v]; });
-    named.value[byBalancedRate] = namedByRate(tallies, [&](int v) { return tallies.balanced(v).rate; });
+    named.value[byCopies] = valueIndex(results[0].value.c_str());
+    named.value[byRawRate] = valueIndex(results[namedByRawShare(results)].value.c_str());
+    named.value[byBalancedRate] = valueIndex(results[namedValue(results)].value.c_str());
     return named;
 }
 
