@@ -144,10 +144,11 @@ TEST(ValueResults, TableEqualsAReplayOfTheLogInTheOrderOfTheStandings) {
     // The chart beside it: one bar per value, and the verdict in its title lines.
     std::string svg = readFile(dir / "torneo.svg");
     EXPECT_EQ(occurrences(svg, "<rect class=\"bar\""), 4);
-    std::string screenEnd = "\n\n I risultati sono stati salvati nel file torneo.sco\n " + standings[0].first;
+    // The verdict's line follows the standings' last line.
+    std::string screenEnd = "\n\n I risultati sono stati salvati nel file torneo.sco\n ";
     std::size_t at = r.out.rfind(screenEnd);
     ASSERT_NE(at, npos) << r.out;
-    std::string verdict = r.out.substr(at + screenEnd.size() - standings[0].first.size());
+    std::string verdict = r.out.substr(at + screenEnd.size());
     verdict = verdict.substr(0, verdict.find('\n'));
     EXPECT_NE(svg.find(">" + verdict + "</text>"), npos) << verdict;
     EXPECT_TRUE(r.out.ends_with(verdict + "\n Risultati per valore nei file torneo.csv e torneo.svg\n")) << r.out;
