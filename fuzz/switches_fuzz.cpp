@@ -16,6 +16,15 @@ void checkNames() {
     if (state.reportFileName.empty()) fuzz::fail("no report file name");
 }
 
+// -h, -? and --help show the usage screens and end the program normally.
+bool asksForHelp(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || (a.size() > 1 && a[0] == '-' && (a[1] == 'h' || a[1] == 'H' || a[1] == '?'))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         deriveNames();
     });
     if (code == -1) checkNames();
-    else if (code != 255) fuzz::fail("switch reading ended with a code other than 255");
+    else if (code == 0 && !asksForHelp(args)) fuzz::fail("switch reading ended normally without a help switch");
+    else if (code != 0 && code != 255) fuzz::fail("switch reading ended with a code other than 0 or 255");
     return 0;
 }
