@@ -419,9 +419,12 @@ int playTournament(const Options& options, size_t groups, const Voice& voice) {
         voice.cannotPlay();
         return 1;
     }
-    if (std::getenv("CROBOTS_SHOW_STRENGTH"))
+    if (const char* show = std::getenv("CROBOTS_SHOW_STRENGTH")) {
+        // "stdout": into the report, so that a log tells every run's strengths.
+        std::FILE* to = std::string_view(show) == "stdout" ? stdout : stderr;
         for (const Robot& robot : robots)
-            std::fprintf(stderr, "%s: strength %lld\n", robot.name.c_str(), static_cast<long long>(robot.strength));
+            std::fprintf(to, "%s: strength %lld\n", robot.name.c_str(), static_cast<long long>(robot.strength));
+    }
     const long long second = static_cast<long long>(std::time(nullptr));
     Lots lots(voice.isStandIn() ? seedFromEnvironment() : seedFromClock(second));
     long pauseMs = envNumber("CROBOTS_MATCH_MS").value_or(0);
@@ -483,9 +486,24 @@ int run(int argc, char** argv) {
     return playTournament(options, options.robots.size(), Voice(buildFromEnvironment(), options.quiet));
 }
 
+// CROBOTS_CPU_MS: the processor time a real game spends, for benchmarks.
+void spendProcessorTime() {
+    long ms = envNumber("CROBOTS_CPU_MS").value_or(0);
+    if (ms <= 0) return;
+    timespec start = {}, now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    const long long budget = ms * 1000000LL;
+    volatile uint64_t churn = 0;
+    do {
+        for (int i = 0; i < 1000; ++i) churn = churn * 6364136223846793005ull + 1;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) < budget);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    spendProcessorTime();
     int status = run(argc, argv);
     // A game that fails after doing its work, for the callers' error paths.
     if (auto forced = envNumber("CROBOTS_EXIT")) return static_cast<int>(*forced);

@@ -2,7 +2,9 @@
 // on; remote commands and keys are polled between runs, never waited for.
 #include "match/match_loop.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "match/game_clock.h"
 #include "match/match_list.h"
@@ -10,6 +12,7 @@
 #include "persist/entry_snapshot.h"
 #include "persist/match_log.h"
 #include "persist/save_file.h"
+#include "platform/async_runner.h"
 #include "platform/clock_random.h"
 #include "platform/command_runner.h"
 #include "platform/console.h"
@@ -18,6 +21,7 @@
 #include "setup/command_file.h"
 #include "setup/error_file.h"
 #include "setup/input_checks.h"
+#include "setup/lanes.h"
 #include "setup/workdir.h"
 #include "shell/usage.h"
 #include "state/arith.h"
@@ -30,11 +34,31 @@ namespace {
 
 enum class StopRequest { none, quit, save };
 
+// One game run from its launch until its result is applied.
+struct GameRun {
+    int lane = 0;                   // the lane it plays in
+    int command = 0;                // its preprocessor or game while one runs, else 0
+    bool playing = false;           // the game runs (else the preprocessor)
+    int32_t entry = 0;              // the MatchList entry it plays
+    uint8_t seats[4] = {};          // the entry's robots in the seat order drawn for it
+    char value[poolSlotChars] = {};  // the value the robot under test was built with
+    int32_t pickIndex = 0;          // the slot that value was drawn from
+};
+
 struct Loop {
     int32_t entryCount = 0;
     StopRequest stopRequest = StopRequest::none;
     std::string crobotsLine;
     std::string ppcLine;
+    std::vector<GameRun> runs;       // one per lane
+    std::vector<int16_t> runsLeft;   // per entry, the runs whose result is still to come
+    int32_t nextEntry = 0;           // the next run to launch: its entry
+    int16_t nextRun = 0;             // and its number within the entry
+    int32_t entriesDone = 0;         // entries whose every result is applied
+    int32_t firstOpen = 0;           // the earliest entry with results still to come
+    int64_t runsApplied = 0;         // results applied in this call
+    double startedAt = 0;            // when the first run was launched
+    double shownAt = 0;              // when the run rate was last shown
 };
 
 const char* const duringTournament = "\n\n\nDurante il torneo:\nS: salva la situazione\nQ: abbandona il torneo";
@@ -91,65 +115,132 @@ void buildCommandHeads(Loop& loop) {
 
 void placeCursorForRun() { gotoXY(1, state.faceToFace ? 17 : 16); }
 
-void showProgress(const Loop& loop) {
+void showProgress(const Loop& loop, int32_t entry) {
     if (!state.unpatchedCrobots) {
         placeCursorForRun();
         return;
     }
     gotoXY(1, 21);
-    screenPrint("In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, state.matchIndex), 1)),
+    screenPrint("In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
                 static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
     clearToEndOfLine();
     // Off a terminal the line has no place of its own: a batch log reads one a line.
     if (!screenIsTerminal()) screenPrint("\n");
 }
 
-// Ctrl-C also ends the outside program that runs: its failure is the
-// interrupt's, not an error of its own.
+// Ctrl-C also ends the outside programs that run: their failure is the
+// interrupt's, not an error of their own.
 void stopIfInterrupted() {
     if (int sig = pendingInterrupt()) interruptStop(sig);
 }
 
-// The loop whose entry is under way, and the value of the run under way
-// ("" between runs), for the error stop's save and message.
+// The loop whose entries are under way, and the value of the run whose
+// failure stops the tournament ("" otherwise), for the error stop's save
+// and message.
 const Loop* loopUnderWay = nullptr;
 std::string runValue;
 
-// An error stop in mid-entry: the value the robot was built with, then a
-// save of the tournament as it stood when the entry began.
+// An error stop in mid-tournament: the value the robot was built with, then
+// a save of the tournament as it stood when the earliest unfinished entry began.
 void saveBeforeErrorStop() {
     if (!runValue.empty()) screenPrint("Valore del robot in prova: %s\n", runValue.c_str());
     if (loopUnderWay == nullptr || !writeSnapshotSave(loopUnderWay->entryCount)) return;
     screenPrint("\nTorneo salvato: rimossa la causa dell'errore, riprenderlo con tornix %s\n", state.tournamentName.c_str());
 }
 
-void rebuildRobotUnderTest(const Loop& loop) {
-    runValue = drawRunValue(state.valueTallies);
-    int result = runCommand(loop.ppcLine + runValue, RunOptions{std::string(errorFileName), {}});
+// A failed run stops the tournament once the runs still under way have ended.
+void letOtherRunsEnd() {
+    waitForAllCommands();
     stopIfInterrupted();
-    if (result != 0) {
-        clearScreen();
-        screenPrint("Errore nell'uso del preprocessore\n");
-        showErrorTail();
-        fatalStop();
-    }
+    clearScreen();
 }
 
-void runGame(const Loop& loop) {
+[[noreturn]] void preprocessorFailed(const GameRun& run) {
+    runValue = run.value;
+    letOtherRunsEnd();
+    screenPrint("Errore nell'uso del preprocessore\n");
+    showErrorTail(laneFile(run.lane, errorFileName));
+    fatalStop();
+}
+
+std::string gameLine(const Loop& loop, const GameRun& run) {
     std::string line = loop.crobotsLine;
-    for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) line += state.robotArgs[seatOf(state.matchIndex, seat)].view();
-    showProgress(loop);
-    int result = runCommand(line, gameRunOptions(std::string(errorFileName)));
-    stopIfInterrupted();
-    if (result == 0) return;
-    clearScreen();
+    for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) line += state.robotArgs[run.seats[seat]].view();
+    return line;
+}
+
+[[noreturn]] void gameFailed(const Loop& loop, const GameRun& run) {
+    runValue = run.value;
+    letOtherRunsEnd();
+    const std::string line = gameLine(loop, run);
     if (line.size() > maxCommandLine)
         screenPrint("\nErrore DOS: riga di comando troppo lunga: %d caratteri\nRidurre la lunghezza dei path dei robot (max CMDLINE = 123 caratteri)\n",
                     static_cast<int>(line.size()));
     else
         screenPrint("\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\n");
-    showErrorTail();
+    showErrorTail(laneFile(run.lane, errorFileName));
     fatalStop();
+}
+
+// A run's program in its lane, standard error to the lane's error file.
+RunOptions inLane(RunOptions options, int lane) {
+    options.errorFile = laneFile(lane, errorFileName);
+    options.directory = laneDirectory(lane);
+    // With one lane nothing runs meanwhile, and waiting for the program to be
+    // loaded costs less than forking.
+    options.overlapping = laneTotal() > 1;
+    return options;
+}
+
+// The run's robot under test is built in its lane with the value drawn for
+// it; its seat order is drawn right after, as one run after another draws them.
+void launchRun(Loop& loop, GameRun& run) {
+    run.entry = loop.nextEntry;
+    // An entry begun after every earlier one has ended is the earliest unfinished one.
+    if (loop.nextRun == 0 && run.entry == loop.firstOpen) takeEntrySnapshot(run.entry);
+    // Drawn from the results of the runs ended so far.
+    const char* value = drawRunValue(state.valueTallies);
+    std::memcpy(run.value, value, sizeof run.value);
+    run.pickIndex = state.pickIndex;
+    shuffleSeats(run.entry);
+    for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) run.seats[seat] = seatOf(run.entry, seat);
+    state.matchIndex = run.entry;
+    if (++loop.nextRun == state.repeatsPerEntry) {
+        loop.nextRun = 0;
+        ++loop.nextEntry;
+    }
+    int failure = 0;
+    run.playing = false;
+    run.command = startCommand(loop.ppcLine + run.value, inLane(RunOptions{}, run.lane), failure);
+    if (run.command == 0) preprocessorFailed(run);
+}
+
+void startGame(const Loop& loop, GameRun& run) {
+    std::string line = gameLine(loop, run);
+    showProgress(loop, run.entry);
+    int failure = 0;
+    run.playing = true;
+    // Every game run takes a clock second of its own, in launch order.
+    run.command = startCommand(line, inLane(gameRunOptions(""), run.lane), failure);
+    if (run.command == 0) gameFailed(loop, run);
+}
+
+// After a save request only the entries already begun go on; after a quit nothing.
+bool mayLaunch(const Loop& loop) {
+    if (loop.nextEntry >= loop.entryCount) return false;
+    if (loop.stopRequest == StopRequest::quit) return false;
+    return loop.stopRequest == StopRequest::none || loop.nextRun != 0;
+}
+
+void fillLanes(Loop& loop) {
+    for (GameRun& run : loop.runs)
+        if (run.command == 0 && mayLaunch(loop)) launchRun(loop, run);
+}
+
+GameRun* runOf(Loop& loop, int command) {
+    for (GameRun& run : loop.runs)
+        if (run.command == command) return &run;
+    return nullptr;
 }
 
 // The first word of a command file, or "" for an empty one.
@@ -174,56 +265,113 @@ bool lookForCommandFile(Loop& loop, std::string& word) {
     return true;
 }
 
-// Gives true when the entry's runs must end at once (a quit).
-bool controlLook(Loop& loop) {
+void controlLook(Loop& loop) {
     stopIfInterrupted();
     std::string word;
     if (lookForCommandFile(loop, word)) {
         if (word == "save") loop.stopRequest = StopRequest::save;
         if (word == "quit" && loop.stopRequest == StopRequest::none) {
             loop.stopRequest = StopRequest::quit;
-            return true;
+            return;
         }
     }
-    if (!keyPending()) return false;
+    if (!keyPending()) return;
     refreshReport(loop.entryCount);
     int key = readKey();
     if (key == 'S' || key == 's') loop.stopRequest = StopRequest::save;
-    if ((key == 'Q' || key == 'q') && loop.stopRequest == StopRequest::none) {
-        loop.stopRequest = StopRequest::quit;
-        return true;
-    }
-    return false;
+    if ((key == 'Q' || key == 'q') && loop.stopRequest == StopRequest::none) loop.stopRequest = StopRequest::quit;
 }
 
-void playEntry(Loop& loop) {
-    for (int16_t run = 0; run < state.repeatsPerEntry; ++run) {
-        rebuildRobotUnderTest(loop);
-        shuffleSeats(state.matchIndex);
-        runGame(loop);
-        readMatchResult();
-        runValue.clear();
-        deleteStagedRobot(0);
-        bool lastRun = run == state.repeatsPerEntry - 1;
-        if (state.quiet && !lastRun) continue;
-        if (controlLook(loop)) break;
+std::string clockText(double seconds) {
+    long s = seconds > 0 && seconds < 3.6e8 ? static_cast<long>(seconds + 0.5) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
+// Below the standings and the "In corso" line, at most four times a second.
+void showRunRate(Loop& loop) {
+    if (state.quiet || !screenIsTerminal()) return;
+    double now = steadySeconds();
+    if (now - loop.shownAt < 0.25) return;
+    loop.shownAt = now;
+    int64_t repeats = state.repeatsPerEntry;
+    int64_t planned = (static_cast<int64_t>(state.matchesBefore) + loop.entryCount) * repeats;
+    int64_t done = static_cast<int64_t>(state.matchesBefore) * repeats + loop.runsApplied;
+    double rate = loop.runsApplied / (now - loop.startedAt);
+    char text[160];
+    std::snprintf(text, sizeof text, "Partite %lld su %lld (%lld %%), %.*f al secondo, fine tra %s", static_cast<long long>(done),
+                  static_cast<long long>(planned), static_cast<long long>(planned > 0 ? done * 100 / planned : 100),
+                  rate < 10 ? 1 : 0, rate, clockText((planned - done) / rate).c_str());
+    gotoXY(1, 22);
+    screenPrint("%s", text);
+    clearToEndOfLine();
+    placeCursorForRun();
+}
+
+// The earliest unfinished entry moves on past the entries whose every result
+// is in; when it has begun already, its snapshot is taken now, with all that
+// came before it.
+void passFinishedEntries(Loop& loop) {
+    while (loop.firstOpen < loop.entryCount && loop.runsLeft[static_cast<std::size_t>(loop.firstOpen)] == 0) ++loop.firstOpen;
+    bool begun = loop.firstOpen < loop.nextEntry || (loop.firstOpen == loop.nextEntry && loop.nextRun > 0);
+    if (loop.firstOpen < loop.entryCount && begun) takeEntrySnapshot(loop.firstOpen);
+}
+
+// One result at a time, in the order the runs end; the control look and the
+// standings come between two results as they came between two runs.
+void applyResult(Loop& loop, GameRun& run) {
+    pickValue(run.value, run.pickIndex);
+    PlayedRun played;
+    played.reportFile = laneFile(run.lane, "L");
+    played.seats = run.seats;
+    played.errorFile = laneFile(run.lane, errorFileName);
+    runValue = run.value;
+    readRunResult(played);
+    runValue.clear();
+    deleteFile(laneFile(run.lane, robotFileName(0)));
+    ++loop.runsApplied;
+    bool entryDone = --loop.runsLeft[static_cast<std::size_t>(run.entry)] == 0;
+    if (loop.stopRequest != StopRequest::quit && (!state.quiet || entryDone)) controlLook(loop);
+    showRunRate(loop);
+    if (!entryDone) return;
+    ++loop.entriesDone;
+    passFinishedEntries(loop);
+    if (loop.stopRequest == StopRequest::none && loop.entriesDone % state.reportInterval == 0) refreshReport(loop.entryCount);
+}
+
+void handleEnd(Loop& loop, const CommandEnd& end) {
+    stopIfInterrupted();
+    GameRun* run = end.command == 0 ? nullptr : runOf(loop, end.command);
+    if (run == nullptr) return;
+    run->command = 0;
+    if (!run->playing) {
+        if (end.result != 0) preprocessorFailed(*run);
+        startGame(loop, *run);
+        return;
     }
+    if (end.result != 0) gameFailed(loop, *run);
+    applyResult(loop, *run);
 }
 
 void playSchedule(Loop& loop) {
     loopUnderWay = &loop;
     setErrorStopAction(saveBeforeErrorStop);
-    for (state.matchIndex = 0; state.matchIndex < loop.entryCount; ++state.matchIndex) {
-        takeEntrySnapshot(state.matchIndex);
-        playEntry(loop);
-        if (loop.stopRequest == StopRequest::save) {
-            // The save asked for is the one: a failure to write it is reported as such.
-            setErrorStopAction(nullptr);
-            writeSaveFile(loop.entryCount);
-        }
-        if (loop.stopRequest != StopRequest::none) return;
-        if (add32(state.matchIndex, 1) % state.reportInterval == 0) refreshReport(loop.entryCount);
+    loop.runs.assign(static_cast<std::size_t>(laneTotal()), GameRun{});
+    for (int lane = 0; lane < laneTotal(); ++lane) loop.runs[static_cast<std::size_t>(lane)].lane = lane;
+    loop.runsLeft.assign(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), state.repeatsPerEntry);
+    loop.startedAt = loop.shownAt = steadySeconds();
+    state.matchIndex = 0;
+    for (;;) {
+        fillLanes(loop);
+        if (commandsRunning() == 0) break;
+        handleEnd(loop, waitForFirstEnd());
     }
+    stopIfInterrupted();
+    if (loop.stopRequest != StopRequest::save) return;
+    // The save asked for is the one: a failure to write it is reported as such.
+    setErrorStopAction(nullptr);
+    writeSaveFile(loop.entryCount);
 }
 
 bool endTournament(Loop& loop) {
@@ -273,6 +421,7 @@ bool runTournament(bool fresh) {
     buildCommandHeads(loop);
     placeCursorForRun();
     enterWorkDir();
+    makeLanes(state.laneCount);
     playSchedule(loop);
     return endTournament(loop);
 }

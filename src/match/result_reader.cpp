@@ -41,14 +41,14 @@ struct ResultRing {
 }
 
 // A robot the game did not compile: its own words on why come under ours.
-[[noreturn]] void stopOnGameError(const char* message) {
+[[noreturn]] void stopOnGameError(const char* message, const PlayedRun& run) {
     screenPrint("%s", message);
-    showErrorTail();
+    showErrorTail(run.errorFile);
     fatalStop();
 }
 
-void copyReportToLog() {
-    std::unique_ptr<File> report = File::open("L", "rb");
+void copyReportToLog(const PlayedRun& run) {
+    std::unique_ptr<File> report = File::open(run.reportFile, "rb");
     if (report == nullptr) stopRun("Errore nel caricamento di L\n");
     char buffer[4096];
     std::size_t n = 0;
@@ -87,8 +87,8 @@ bool endsWithFinishedLine(const ResultRing& ring, bool lastLineEnds) {
            ring.gapBefore(1) == Gap::oneBlank;
 }
 
-void readWords(ResultRing& ring) {
-    std::unique_ptr<File> report = File::open("L", "rt");
+void readWords(ResultRing& ring, const PlayedRun& run) {
+    std::unique_ptr<File> report = File::open(run.reportFile, "rt");
     if (report == nullptr) stopRun("Errore nel caricamento di L\n");
     std::string word;
     bool endsLine = false;
@@ -119,8 +119,8 @@ void judgeSeat(const ResultRing& ring, int seat, int seats) {
 
 // The last group's name word must be made of the characters of the name the
 // last seat's robot has on the game line, for as many characters.
-bool lastNameMatches(const ResultRing& ring) {
-    const RobotArgText& name = state.robotArgs[seatOf(state.matchIndex, 3)];
+bool lastNameMatches(const ResultRing& ring, const PlayedRun& run) {
+    const RobotArgText& name = state.robotArgs[run.seats[3]];
     const char* word = ring.fromEnd(3);
     std::size_t k = 0;
     while (word[k] != '\0' && name.contains(word[k])) ++k;
@@ -129,15 +129,21 @@ bool lastNameMatches(const ResultRing& ring) {
 
 }  // namespace
 
-void readMatchResult() {
-    if (state.logMode != 0) copyReportToLog();
+void readRunResult(const PlayedRun& run) {
+    if (state.logMode != 0) copyReportToLog(run);
     int seats = seatsPerEntry(state.faceToFace);
     ResultRing ring;
     ring.slots = (state.faceToFace ? 10 : 17) + finalLineWords;
-    readWords(ring);
+    readWords(ring, run);
     // A report without a complete group per seat means a robot did not compile.
-    if (ring.count < 4 * seats) stopOnGameError("\n\nErrore nella compilazione di un robot!\n");
+    if (ring.count < 4 * seats) stopOnGameError("\n\nErrore nella compilazione di un robot!\n", run);
     for (int seat = 0; seat < seats; ++seat)
-        if (seatOf(state.matchIndex, seat) == 0) judgeSeat(ring, seat, seats);
-    if (!state.faceToFace && !lastNameMatches(ring)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n");
+        if (run.seats[seat] == 0) judgeSeat(ring, seat, seats);
+    if (!state.faceToFace && !lastNameMatches(ring, run)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n", run);
+}
+
+void readMatchResult() {
+    PlayedRun run;
+    run.seats = &seatOf(state.matchIndex, 0);
+    readRunResult(run);
 }

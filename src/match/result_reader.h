@@ -2,7 +2,23 @@
 // wins and ties of every seat, and the reward or penalty of the drawn value.
 #pragma once
 
-// Called in the WorkDir after every successful game run. Stops the program
-// (fatalStop) when "L" is missing, the log cannot be written, or the report
-// does not end with one complete result group per seat.
+#include <cstdint>
+#include <string>
+
+#include "setup/error_file.h"
+
+// One ended game run as its result is read: where its report lies and the
+// seat order it was played in (the entry's own order moves on meanwhile).
+struct PlayedRun {
+    std::string reportFile = "L";    // the run's report, seen from the WorkDir
+    const uint8_t* seats = nullptr;  // robot numbers in seat order
+    std::string errorFile = std::string(errorFileName);  // its game's standard error, seen from the WorkDir
+};
+
+// Called in the WorkDir after every successful game run, with pickIndex on
+// a slot of the run's value. Stops the program (fatalStop) when the report is
+// missing, the log cannot be written, or the report does not end with one
+// complete result group per seat.
+void readRunResult(const PlayedRun& run);
+// The same for the run of the current entry (matchIndex) whose report is "L".
 void readMatchResult();

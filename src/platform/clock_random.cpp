@@ -19,6 +19,10 @@ uint64_t clockSeed() {
     return a ^ (b * 0x9e3779b97f4a7c15ull);
 }
 
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void seedRandom(uint32_t seed) { randomState = seed; }
 
 int nextRandom() {

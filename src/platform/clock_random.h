@@ -9,6 +9,9 @@ int64_t calendarSeconds();
 // generators that must differ from one start to the next, even within a second.
 uint64_t clockSeed();
 
+// Seconds of a clock that only moves forward, for rates and time left.
+double steadySeconds();
+
 // The generator: next = next * 1103515245 + 12345 (mod 2^32), and each
 // number is (next / 65536) % 32768, so a seed fixes the whole sequence.
 void seedRandom(uint32_t seed);

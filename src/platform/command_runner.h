@@ -30,6 +30,9 @@ int runCommand(std::string_view line);
 struct RunOptions {
     std::string errorFile;                 // its standard error replaces this file; "" keeps ours
     std::vector<std::string> environment;  // "NAME=value" entries added to ours, replacing a same NAME
+    std::string directory = {};            // it runs there, seen from here ("" = here); the line's names
+                                           // are seen from there, the error file from here
+    bool overlapping = false;              // others run meanwhile: start it without waiting until it is loaded
 };
 
 // Runs `line` as above, its program's standard error replacing

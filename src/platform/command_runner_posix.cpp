@@ -5,8 +5,9 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
-#include "platform/running_programs.h"
 #include "platform/files.h"
+#include "platform/running_programs.h"
+#include "platform/spawn_posix.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -48,9 +50,20 @@ std::optional<std::string> findAs(const std::string& stem) {
     return std::nullopt;
 }
 
-std::optional<std::string> findProgram(const std::string& name) {
-    if (name.find('/') != std::string::npos) return findAs(name);
-    if (auto here = findAs("./" + name)) return here;
+// NAME (or NAME.exe) inside `dir`, given as seen from inside it.
+std::optional<std::string> findInside(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return findAs("./" + name);
+    const std::optional<std::string> found = findAs(hostPath(dir) + "/" + name);
+    if (!found) return std::nullopt;
+    return "./" + found->substr(hostPath(dir).size() + 1);
+}
+
+// `dir` is the directory the program will run in ("" = the current one): a
+// program found there is named as it is seen from there.
+std::optional<std::string> findProgram(const std::string& name, const std::string& dir) {
+    if (name.starts_with('/')) return findAs(name);
+    if (name.find('/') != std::string::npos) return findInside(dir, name);
+    if (auto here = findInside(dir, name)) return here;
     const char* path = std::getenv("PATH");
     std::string_view dirs = path ? path : "/usr/bin:/bin";  // where execvp looks without PATH
     while (!dirs.empty()) {
@@ -79,7 +92,7 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    bool prepare(const CommandLine& command, const std::string& errorFile);
+    bool prepare(const CommandLine& command, const RunOptions& options);
     int spawn(pid_t& pid, const std::string& path, char* const argv[], char* const envp[]) {
         return posix_spawn(&pid, path.c_str(), &actions_, &attributes_, argv, envp);
     }
@@ -90,8 +103,9 @@ private:
 };
 
 // The program starts as from the prompt: signals that this process ignores
-// or blocks are back at their defaults.
-bool SpawnSetup::prepare(const CommandLine& command, const std::string& errorFile) {
+// or blocks are back at their defaults. Its error file is opened here, then
+// it changes into its directory, from where the line's names are seen.
+bool SpawnSetup::prepare(const CommandLine& command, const RunOptions& options) {
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);
@@ -101,17 +115,21 @@ bool SpawnSetup::prepare(const CommandLine& command, const std::string& errorFil
         posix_spawnattr_setsigmask(&attributes_, &none) != 0) {
         return false;
     }
+    const int replace = O_WRONLY | O_CREAT | O_TRUNC;
+    if (!options.errorFile.empty() &&
+        posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, hostPath(options.errorFile).c_str(), replace, 0666) != 0) {
+        return false;
+    }
+    if (!options.directory.empty() &&
+        posix_spawn_file_actions_addchdir_np(&actions_, hostPath(options.directory).c_str()) != 0) {
+        return false;
+    }
     if (!command.input.empty() &&
         posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, command.input.c_str(), O_RDONLY, 0) != 0) {
         return false;
     }
-    const int replace = O_WRONLY | O_CREAT | O_TRUNC;
-    if (!command.output.empty() &&
-        posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, command.output.c_str(), replace, 0666) != 0) {
-        return false;
-    }
-    return errorFile.empty() ||
-           posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, errorFile.c_str(), replace, 0666) == 0;
+    return command.output.empty() ||
+           posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, command.output.c_str(), replace, 0666) == 0;
 }
 
 // Our environment with the run's own entries, each replacing one of the same name.
@@ -149,6 +167,50 @@ int waitFor(pid_t pid) {
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return programNotStarted;
     }
+    return resultOfStatus(status);
+}
+
+// The argument vector of a command's program, pointing into `command`.
+std::vector<char*> argumentsOf(const CommandLine& command) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(command.program.c_str()));
+    for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The child of forkProgram, between fork and exec: the steps that SpawnSetup
+// gives posix_spawn, in the same order. Never returns.
+[[noreturn]] void becomeProgram(const CommandLine& command, const RunOptions& options, const std::string& path,
+                                char* const argv[], char* const envp[]) {
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int replace = O_WRONLY | O_CREAT | O_TRUNC;
+    const std::string directory = hostPath(options.directory), errorFile = hostPath(options.errorFile);
+    for (const auto& [file, fd, flags] : {std::tuple{&errorFile, STDERR_FILENO, replace},
+                                          std::tuple{&directory, -1, 0},
+                                          std::tuple{&command.input, STDIN_FILENO, O_RDONLY},
+                                          std::tuple{&command.output, STDOUT_FILENO, replace}}) {
+        if (file->empty()) continue;
+        if (fd < 0) {
+            if (chdir(file->c_str()) != 0) _exit(programNotStarted);
+            continue;
+        }
+        const int opened = open(file->c_str(), flags, 0666);
+        if (opened < 0 || dup2(opened, fd) < 0) _exit(programNotStarted);
+        if (opened != fd) close(opened);
+    }
+    execve(path.c_str(), argv, envp);
+    _exit(programNotStarted);
+}
+
+}  // namespace
+
+int resultOfStatus(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return programNotStarted;
@@ -156,21 +218,32 @@ int waitFor(pid_t pid) {
 
 // A redirection that cannot be opened, or an exec that fails, makes
 // posix_spawn itself fail: the child never runs any code of ours.
-// Gives the child's id, or -1 when it could not be started.
 pid_t startProgram(const CommandLine& command, const RunOptions& options) {
-    const std::optional<std::string> path = findProgram(command.program);
+    const std::optional<std::string> path = findProgram(command.program, options.directory);
     if (!path) return -1;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(command.program.c_str()));
-    for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentsOf(command);
     SpawnSetup setup;
-    if (!setup.prepare(command, options.errorFile)) return -1;
+    if (!setup.prepare(command, options)) return -1;
     const ChildEnvironment environment(options.environment);
     std::fflush(nullptr);  // else buffered text would show after the child's
     pid_t pid = 0;
     return setup.spawn(pid, *path, argv.data(), environment.data()) == 0 ? pid : -1;
 }
+
+// This process is single-threaded, so its forked child may do everything
+// that posix_spawn's child does; only the failures show differently, as the
+// child's exit status 127, which is the runner's result for them anyway.
+pid_t forkProgram(const CommandLine& command, const RunOptions& options) {
+    const std::optional<std::string> path = findProgram(command.program, options.directory);
+    if (!path) return -1;
+    std::vector<char*> argv = argumentsOf(command);
+    const ChildEnvironment environment(options.environment);
+    const pid_t pid = fork();
+    if (pid == 0) becomeProgram(command, options, *path, argv.data(), environment.data());
+    return pid;
+}
+
+namespace {
 
 int runProgram(const CommandLine& command, const RunOptions& options) {
     consoleBeforeChild();
@@ -268,14 +341,16 @@ int copyFile(const CommandLine& command) {
 
 int runCommand(std::string_view line) { return runCommand(line, RunOptions{}); }
 
-int runCommand(std::string_view line, const RunOptions& given) {
-    RunOptions options = given;
-    if (!options.errorFile.empty()) {
-        options.errorFile = hostPath(options.errorFile);
-        const int fd = openRetrying(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd < 0) return programNotStarted;
-        close(fd);
-    }
+bool clearErrorFile(const RunOptions& options) {
+    if (options.errorFile.empty()) return true;
+    const int fd = openRetrying(hostPath(options.errorFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+int runCommand(std::string_view line, const RunOptions& options) {
+    if (!clearErrorFile(options)) return programNotStarted;
     const std::optional<CommandLine> command = parseCommandLine(line);
     if (!command) return lineNotRun;
     return isBuiltinCopy(*command) ? copyFile(*command) : runProgram(*command, options);

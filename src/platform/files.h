@@ -71,6 +71,9 @@ bool removeDirectory(std::string_view path);
 bool deleteFile(std::string_view path);
 // Renames `from` to `to`, replacing `to` atomically; false on failure.
 bool renameFile(std::string_view from, std::string_view to);
+// Makes `to` a second name of the file `from` (a hard link); false when the
+// file system does not allow it or `to` exists.
+bool linkFile(std::string_view from, std::string_view to);
 // Gives `to` the permission bits of `from` (a copied program still runs).
 bool copyFileMode(std::string_view from, std::string_view to);
 // True when `path` names an existing file or directory.

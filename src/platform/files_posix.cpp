@@ -280,3 +280,7 @@ bool removeDirectoryWhole(std::string_view path) {
     }
     return rmdir(dir.c_str()) == 0;
 }
+
+bool linkFile(std::string_view from, std::string_view to) {
+    return link(hostPath(from).c_str(), hostPath(to).c_str()) == 0;
+}

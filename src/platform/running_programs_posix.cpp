@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int slots = 64;  // far more programs than ever run at once
+constexpr int slots = 80;  // the most lanes (64), the counting program, and room to spare
 volatile sig_atomic_t running[slots] = {};
 
 sigset_t interrupts() {

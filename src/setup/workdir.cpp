@@ -6,11 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/async_runner.h"
 #include "platform/command_runner.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/error_file.h"
+#include "setup/lanes.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -147,6 +149,8 @@ void enterStartDir() {
     if (insideWorkDir && changeDirectory("..")) insideWorkDir = false;
 }
 
+std::string robotFileName(int slot) { return fileNameOf(state.robotArgs[slot]); }
+
 void deleteStagedRobot(int16_t slot) { deleteFile(fileNameOf(state.robotArgs[slot])); }
 
 void deleteStagedTools() {
@@ -157,6 +161,7 @@ void deleteStagedTools() {
 void cleanUpWorkDir() {
     enterWorkDir();
     if (insideWorkDir) {
+        removeLanes();
         deleteFile("L");
         deleteFile(errorFileName);
         // The robot under test built for an interrupted run, and a command
@@ -197,7 +202,9 @@ void closeLogAndCleanUp() {
 }
 }  // namespace
 
+// A run that fails stops the tournament once the others under way have ended.
 void fatalStop() {
+    waitForAllCommands();
     // Taken once: a failing error save ends through here again.
     if (void (*action)() = std::exchange(errorStopAction, nullptr)) action();
     closeLogAndCleanUp();
@@ -205,6 +212,7 @@ void fatalStop() {
 }
 
 void interruptStop(int sig) {
+    endAllCommands();
     errorStopAction = nullptr;
     closeLogAndCleanUp();
     endProgramBySignal(sig);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The file that marks a directory as a running tournament's WorkDir.
 constexpr const char* workDirMark = "tornix.run";
@@ -21,6 +22,8 @@ void stageRobots();
 void enterWorkDir();
 void enterStartDir();
 
+// The file robotArgs[slot] names, without its blank.
+std::string robotFileName(int slot);
 // Deletes the file robotArgs[slot] names (without its blank), here.
 void deleteStagedRobot(int16_t slot);
 // Deletes the staged game and preprocessor, seen from StartDir.

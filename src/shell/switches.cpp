@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/async_runner.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "shell/refuse.h"
@@ -68,6 +69,12 @@ void readLossPenalty(std::string_view arg) { state.lossPenalty = switchNumberIn(
 void readOutputName(std::string_view arg) { storeSwitchText(state.outputBaseArg, arg); }
 void readHelp(std::string_view) { showHelp(); }
 
+// -j alone: a run at a time for every processor this process may use.
+void readLanes(std::string_view arg) {
+    const int processors = usableProcessors() < maxLanes ? usableProcessors() : maxLanes;
+    state.laneCount = arg.size() == 2 ? static_cast<int16_t>(processors) : switchNumberIn(arg, 1, maxLanes);
+}
+
 void readTestedRobot(std::string_view arg) {
     if (arg.size() <= 3) return;
     state.extraFirstRobot = 1;
@@ -110,7 +117,7 @@ constexpr SwitchRule switchRules[] = {
     {'f', readFaceToFace}, {'r', readTestedRobot}, {'m', readMatches},    {'t', readLogSwitch},
     {'q', readQuiet},      {'w', readWinReward},   {'p', readDrawReward}, {'l', readLossPenalty},
     {'d', readOutputName}, {'c', readCounter},     {'a', readTwoPhase},   {'h', readHelp},
-    {'?', readHelp},       {'s', readDrawPolicy},
+    {'?', readHelp},       {'s', readDrawPolicy}, {'j', readLanes},
 };
 
 void readSwitch(std::string_view arg) {

@@ -26,6 +26,7 @@ void showSwitchScreen() {
     screenPrint("-p=x  : premio per pareggio (default=0)\n");
     screenPrint("-l=x  : penalita' per sconfitta (default=1)\n");
     screenPrint("-s=x  : scelta del valore: pool (default) o bayes\n");
+    screenPrint("-j[=x]: x partite alla volta, da 1 a %d (default=1; -j: una per processore)\n", maxLanes);
     screenPrint("\nQuesti switches hanno la priorita' su quelli inseriti nel file di comando\n");
     screenPrint("\n Premi un tasto\n");
 }

@@ -19,6 +19,7 @@ constexpr int poolSlots = 19000;              // ValuePool slots
 constexpr int poolSlotChars = 21;             // one slot: 20 characters and the terminator
 constexpr int valuePoolBytes = poolSlots * poolSlotChars;  // 399000
 constexpr int maxDistinctValues = 40;         // rows of the best-values report
+constexpr int maxLanes = 64;                  // most game runs at once (-j)
 
 using TitleText = FixedText<50>;
 using NameText = FixedText<100>;     // commandFileName, outputBaseArg, tournamentName, counterCommand
@@ -55,6 +56,7 @@ struct TournamentState {
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
     int16_t quiet = 0;               // flag, -q: no banner, question or screen standings
     int16_t faceToFace = 0;          // flag: two-robot entries instead of four-robot ones
+    int16_t laneCount = 1;           // -j: game runs played at once, each in a lane of its own; never saved
     TitleText programTitle = "Tornix v1.0 - metodo Sarvel";  // shown in banners and the log header
     NameText commandFileName = "torneo.rob";  // the command file
     int16_t unpatchedCrobots = 0;    // flag: the staged game was copied unpatched

@@ -1,6 +1,7 @@
-// Value pool operations on the flat block of 21-character slots. The sort is
-// an in-place introsort over slot indices' texts: only the ascending order is
-// required, and a full pool is sorted at every report.
+// Value pool operations on the flat block of 21-character slots. A full pool
+// is sorted at every report: the sort counts the copies of its few distinct
+// values and writes the slots anew in ascending order, which gives the same
+// pool as any sort, in two passes.
 #include "tuning/value_pool.h"
 
 #include <algorithm>
@@ -68,6 +69,70 @@ struct Slot {
 };
 static_assert(sizeof(Slot) == poolSlotChars);
 
+// The distinct values of the pool with their copies, found through a small
+// hash table, since a report's pool holds at most 40 of them.
+class DistinctValues {
+public:
+    // Counts every occupied slot; false when there are more than 40 values.
+    bool count() {
+        for (int32_t k = 0; k < state.poolCount; ++k)
+            if (!add(poolSlot(k))) return false;
+        return true;
+    }
+    // Rewrites the occupied slots: every value's copies, values ascending.
+    void rewriteInOrder() {
+        Row* order[maxDistinctValues];
+        for (int i = 0; i < rowCount_; ++i) order[i] = &rows_[i];
+        std::sort(order, order + rowCount_, [](const Row* a, const Row* b) { return std::strcmp(a->text, b->text) < 0; });
+        int32_t k = 0;
+        for (int i = 0; i < rowCount_; ++i)
+            for (int32_t n = 0; n < order[i]->copies; ++n) std::memcpy(poolSlot(k++), order[i]->text, poolSlotChars);
+    }
+
+private:
+    struct Row {
+        char text[poolSlotChars];  // zero-padded to the slot's width
+        std::size_t length;
+        int32_t copies;
+    };
+    static constexpr int buckets = 128;  // a power of two, over three times the rows
+
+    bool add(const char* text) {
+        const std::size_t length = strnlen(text, poolSlotChars - 1);
+        if (last_ != nullptr && last_->length == length && std::memcmp(last_->text, text, length) == 0) {
+            ++last_->copies;
+            return true;
+        }
+        std::size_t h = length;
+        for (std::size_t i = 0; i < length; ++i) h = h * 131 + static_cast<unsigned char>(text[i]);
+        for (std::size_t b = h & (buckets - 1);; b = (b + 1) & (buckets - 1)) {
+            Row* row = bucket_[b];
+            if (row == nullptr) return addRow(b, text, length);
+            if (row->length == length && std::memcmp(row->text, text, length) == 0) {
+                ++row->copies;
+                last_ = row;
+                return true;
+            }
+        }
+    }
+
+    bool addRow(std::size_t b, const char* text, std::size_t length) {
+        if (rowCount_ == maxDistinctValues) return false;
+        Row& row = rows_[rowCount_++];
+        std::memset(row.text, 0, sizeof row.text);
+        std::memcpy(row.text, text, length);
+        row.length = length;
+        row.copies = 1;
+        bucket_[b] = last_ = &row;
+        return true;
+    }
+
+    Row rows_[maxDistinctValues];
+    int rowCount_ = 0;
+    Row* bucket_[buckets] = {};
+    Row* last_ = nullptr;
+};
+
 }  // namespace
 
 void loadValueFile(bool resume) {
@@ -86,6 +151,18 @@ void loadValueFile(bool resume) {
 const char* drawValue() {
     state.pickIndex = nextRandom() % state.poolCount;
     return poolSlot(state.pickIndex);
+}
+
+void pickValue(const char* value, int32_t slot) {
+    if (slot >= 0 && slot < state.poolCount && std::strcmp(poolSlot(slot), value) == 0) {
+        state.pickIndex = slot;
+        return;
+    }
+    for (int32_t k = 0; k < state.poolCount; ++k)
+        if (std::strcmp(poolSlot(k), value) == 0) {
+            state.pickIndex = k;
+            return;
+        }
 }
 
 void rewardValue(int16_t copies) {
@@ -117,10 +194,15 @@ void penaliseValue(int16_t steps) {
 }
 
 void sortValues() {
-    Slot* slots = reinterpret_cast<Slot*>(state.valuePool);
-    std::sort(slots, slots + state.poolCount, [](const Slot& a, const Slot& b) {
-        return std::strcmp(a.text, b.text) < 0;
-    });
+    DistinctValues distinct;
+    if (!distinct.count()) {
+        // More distinct values than a report can show: the report stops, but
+        // a save still writes the pool in order.
+        Slot* slots = reinterpret_cast<Slot*>(state.valuePool);
+        std::sort(slots, slots + state.poolCount, [](const Slot& a, const Slot& b) { return std::strcmp(a.text, b.text) < 0; });
+        return;
+    }
+    distinct.rewriteInOrder();
 }
 
 bool writeValueLines(const char* path) {

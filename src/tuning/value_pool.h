@@ -12,6 +12,9 @@
 void loadValueFile(bool resume);
 // Draws a random occupied slot into pickIndex and gives its value.
 const char* drawValue();
+// Points pickIndex at a slot holding `value`: `slot` while it still holds
+// it, else the first that does (slots move while other runs' results apply).
+void pickValue(const char* value, int32_t slot);
 // Appends `copies` copies of the drawn value, as many as fit in the 19000
 // slots; a full pool takes none.
 void rewardValue(int16_t copies);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,10 @@ TEST_F(SwitchesTest, RefusesUnknownSwitchesAndNumbersOutOfRange) {
         {{"-w=4294967299"}, range("-w=4294967299", 0, 19000)},  // never wraps into the range
         {{"-p=+"}, range("-p=+", 0, 19000)},
         {{"-l=-2"}, range("-l=-2", 0, 19000)},
+        {{"-j=0"}, range("-j=0", 1, 64)},
+        {{"-j=65"}, range("-j=65", 1, 64)},
+        {{"-j="}, range("-j=", 1, 64)},
+        {{"-jx"}, range("-jx", 1, 64)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -206,6 +211,33 @@ TEST_F(SwitchesTest, RefusesUnknownSwitchesAndNumbersOutOfRange) {
         Outcome o = readArgs(c.args);
         EXPECT_EQ(o.code, 255);
         EXPECT_EQ(o.out, c.message);
+    }
+}
+
+// -j=N from 1 to 64; -j alone: one lane per processor this process may use.
+TEST_F(SwitchesTest, LaneSwitchSetsTheLanes) {
+    cpu_set_t usable;
+    ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+    const int processors = CPU_COUNT(&usable);
+    struct Case {
+        std::vector<std::string> args;
+        int lanes;
+    };
+    const Case cases[] = {
+        {{}, 1},
+        {{"-j=1"}, 1},
+        {{"-J=4"}, 4},
+        {{"-j=64"}, 64},
+        {{"-j=8abc"}, 8},
+        {{"-j=4", "-j=2"}, 2},
+        {{"-j"}, processors < 64 ? processors : 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+        unit::resetState();
+        Outcome o = readArgs(c.args);
+        EXPECT_EQ(o.code, -1) << o.out;
+        EXPECT_EQ(state.laneCount, c.lanes);
     }
 }
 

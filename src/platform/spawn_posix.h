@@ -1,0 +1,21 @@
+// Starting a program without a shell, shared by the runner that waits for
+// it and by the one that lets several run at once. POSIX only.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "platform/command_line.h"
+#include "platform/command_runner.h"
+
+// Empties the run's error file before it starts, so that it never shows an
+// earlier run's text; false when it cannot be created.
+bool clearErrorFile(const RunOptions& options);
+// Starts the program of `command` with `options`. Gives its process id, or
+// -1 when it is not found or cannot be started.
+pid_t startProgram(const CommandLine& command, const RunOptions& options);
+// The same by fork: returns as soon as the child exists, without waiting
+// until its program is loaded, so that several can be started quickly.
+pid_t forkProgram(const CommandLine& command, const RunOptions& options);
+// A wait status as the runner gives it: the exit status, or 128 + the signal.
+int resultOfStatus(int status);

@@ -1,0 +1,83 @@
+// The lanes are named corsia1, corsia2, ...: no robot, tool or file of the
+// WorkDir has a name without an extension other than "L" and "cmnd".
+#include "setup/lanes.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/command_runner.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "setup/error_file.h"
+#include "setup/workdir.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+std::vector<std::string> lanes = {""};  // lane directories; the WorkDir alone by default
+std::vector<std::string> laneNames;     // every file a lane may hold
+
+std::string sourceName() {
+    std::string_view v = state.testedSourceName.view();
+    return std::string(v.substr(0, v.find(' ')));
+}
+
+// The staged files a run needs, each once (a robot may be seated twice).
+std::vector<std::string> stagedNames() {
+    std::vector<std::string> names = {"crobots.exe", "ppc.exe", sourceName()};
+    for (int slot = 1; slot < state.robotCount; ++slot) {
+        std::string name = robotFileName(slot);
+        bool seen = false;
+        for (const std::string& n : names) seen = seen || n == name;
+        if (!seen) names.push_back(name);
+    }
+    return names;
+}
+
+bool placeInLane(const std::string& name, const std::string& lane) {
+    if (linkFile(name, lane + "\\" + name)) return true;
+    return runCommand("copy >nul " + name + " " + lane) == 0;
+}
+
+[[noreturn]] void laneFailed(const std::string& lane) {
+    screenPrint("\nErrore: non riesco a preparare la corsia %s\n", lane.c_str());
+    fatalStop();
+}
+
+}  // namespace
+
+void makeLanes(int count) {
+    lanes = {""};
+    if (count <= 1) return;
+    std::vector<std::string> staged = stagedNames();
+    laneNames = staged;
+    for (std::string_view written : {std::string_view("L"), errorFileName}) laneNames.emplace_back(written);
+    laneNames.push_back(robotFileName(0));
+    lanes.clear();
+    for (int k = 1; k <= count; ++k) {
+        std::string lane = "corsia" + std::to_string(k);
+        if (!makeDirectory(lane)) laneFailed(lane);
+        lanes.push_back(lane);
+        for (const std::string& name : staged)
+            if (!placeInLane(name, lane)) laneFailed(lane);
+    }
+}
+
+int laneTotal() { return static_cast<int>(lanes.size()); }
+
+const std::string& laneDirectory(int lane) { return lanes[static_cast<std::size_t>(lane)]; }
+
+std::string laneFile(int lane, std::string_view name) {
+    const std::string& dir = laneDirectory(lane);
+    return dir.empty() ? std::string(name) : dir + "\\" + std::string(name);
+}
+
+
+void removeLanes() {
+    for (const std::string& lane : lanes) {
+        if (lane.empty()) continue;
+        for (const std::string& name : laneNames) deleteFile(lane + "\\" + name);
+        removeDirectory(lane);
+    }
+    lanes = {""};
+}

@@ -1,0 +1,349 @@
+// Several game runs at once (-j): every run's value and outcome read back
+// from the log replay to the standings; a save with runs under way resumes
+// with another -j; Q, a remote quit, the interrupts and a failing lane.
+// Stand-in games that wait for files make every case independent of timing.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/on_terminal.h"
+#include "support/e2e.h"
+#include "support/e2e_fixtures.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LoggedRun {
+    std::string value;     // the strength of t.r, which is its value
+    long wins = 0, ties = 0;
+    std::vector<std::string> opponents;
+};
+
+// The runs of a log in its order. With CROBOTS_SHOW_STRENGTH=stdout every
+// report starts with the strength of each robot in seat order.
+std::vector<LoggedRun> loggedRuns(const std::string& log) {
+    std::vector<LoggedRun> runs;
+    std::istringstream lines(log);
+    bool inScores = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t strength = line.find(": strength ");
+        if (strength != std::string::npos) {
+            if (inScores || runs.empty()) runs.emplace_back();
+            inScores = false;
+            std::string robot = line.substr(0, strength);
+            // The log's head ends without a line break: the first report follows it.
+            if (robot.rfind("Numero incontri=", 0) == 0) robot = robot.substr(robot.find_first_not_of("0123456789", 16));
+            if (robot == "t.r") runs.back().value = line.substr(strength + 11);
+            else runs.back().opponents.push_back(robot);
+            continue;
+        }
+        inScores = inScores || line.find("Cumulative score:") != std::string::npos;
+        std::size_t mine = line.find("t.r: wins=");
+        if (!inScores || mine == std::string::npos || runs.empty()) continue;
+        std::istringstream words(line.substr(mine + 10));
+        std::string ties;
+        words >> runs.back().wins >> ties;
+        runs.back().ties = std::stol(ties.substr(ties.find('=') + 1));
+    }
+    return runs;
+}
+
+// The copies of each value after replaying `runs` on the pool of `values`
+// with the default rewards: a win adds 3, a tie nothing, a loss takes one
+// copy unless it is the last.
+std::map<std::string, long> replay(const std::vector<std::string>& values, const std::vector<LoggedRun>& runs) {
+    std::map<std::string, long> copies;
+    for (const std::string& v : values) ++copies[v];
+    for (const LoggedRun& run : runs) {
+        long& n = copies.at(run.value);
+        if (run.wins != 0) n += 3;
+        else if (run.ties == 0 && n > 1) --n;
+    }
+    return copies;
+}
+
+// The copies that a report file lists for each value.
+std::map<std::string, long> standings(const std::string& report) {
+    std::map<std::string, long> copies;
+    std::vector<std::string> rows = dosRows(report);
+    for (std::size_t i = 2; i < rows.size(); ++i) {
+        std::istringstream words(rows[i]);
+        long n = 0;
+        std::string dash, value;
+        words >> n >> dash >> value;
+        copies[value] = n;
+    }
+    return copies;
+}
+
+bool processGone(int pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::vector<int> pidsIn(const std::string& dir) {
+    std::vector<int> pids;
+    for (const auto& entry : fs::directory_iterator(dir)) pids.push_back(std::stoi(entry.path().filename().string()));
+    return pids;
+}
+
+// A game of our own in StartDir, staged and linked into every lane as the
+// real one would be; `body` runs with $start set to StartDir.
+void writeGame(const TempDir& dir, const std::string& body) {
+    writeFile(dir / "crobots.exe", "#!/bin/sh\nstart='" + dir.path() + "'\n" + body);
+    makeRunnable(dir / "crobots.exe");
+}
+
+const std::string winningReport = "cat '" + fixture("f2f-both-win.txt") + "'\n";
+
+RunOptions showingValues(const std::string& input = "") {
+    return {.input = input, .env = {{"CROBOTS_SHOW_STRENGTH", "stdout"}}};
+}
+
+struct ReplayCase {
+    const char* name;
+    std::vector<std::string> args;
+    int opponents;
+    int matches;
+    long entries;
+};
+
+void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
+
+class LanesReplay : public testing::TestWithParam<ReplayCase> {};
+
+// Values 5 to 40 against opponents of strength 10: wins, ties and losses all
+// come up, and each changes the pool its own way.
+TEST_P(LanesReplay, TheLogReplaysToTheStandings) {
+    const ReplayCase& c = GetParam();
+    TempDir dir;
+    const std::vector<std::string> values = {"5", "10", "20", "40"};
+    layOutTournament(dir, c.opponents, c.matches, "5 10 20 40\n", "T\n");
+
+    RunResult r = tornix(dir.path(), c.args, showingValues());
+
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
+    ASSERT_EQ(static_cast<long>(runs.size()), c.entries * c.matches);
+    long wins = 0, ties = 0, losses = 0;
+    std::map<std::vector<std::string>, long> pairings;
+    for (LoggedRun run : runs) {
+        ASSERT_NE(run.value, "");
+        wins += run.wins != 0;
+        ties += run.wins == 0 && run.ties != 0;
+        losses += run.wins == 0 && run.ties == 0;
+        std::sort(run.opponents.begin(), run.opponents.end());
+        ++pairings[run.opponents];
+    }
+    EXPECT_EQ(wins + ties + losses, c.entries * c.matches);
+    EXPECT_GT(wins, 0);
+    EXPECT_GT(losses, 0);
+    // Every entry was played, each exactly `matches` times.
+    EXPECT_EQ(static_cast<long>(pairings.size()), c.entries);
+    for (const auto& [opponents, n] : pairings) EXPECT_EQ(n, c.matches);
+    EXPECT_EQ(standings(readFile(dir / "torneo.sco")), replay(values, runs));
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0),
+              " Migliori valori dopo " + std::to_string(c.entries) + " incontri su " + std::to_string(c.entries) + " (100 %):");
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, LanesReplay,
+                         testing::Values(ReplayCase{"OneLaneFace2Face", {"-f", "-j=1"}, 6, 5, 6},
+                                         ReplayCase{"FourLanesFace2Face", {"-f", "-j=4"}, 6, 5, 6},
+                                         ReplayCase{"MoreLanesThanRuns", {"-f", "-j=64"}, 3, 10, 3},
+                                         ReplayCase{"ThreeLanes4vs4", {"-j=3"}, 5, 2, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Runs launched together still see a clock second each (the game in build
+// 3.4's part names the second it saw in its report).
+TEST(Lanes, EveryRunSeesAClockSecondOfItsOwn) {
+    TempDir dir;
+    layOutTournament(dir, 4, 3, "40\n", "T\n");
+
+    RunResult r = tornix(dir.path(), {"-f", "-q", "-j=4"}, {.env = {{"CROBOTS_BUILD", "3.4"}}});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string log = readFile(dir / "torneo.log");
+    std::set<long> seconds;
+    const std::regex line("Clock second: ([0-9]+)\n");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        seconds.insert(std::stol((*it)[1]));
+    EXPECT_EQ(seconds.size(), 12u);
+    EXPECT_EQ(occurrences(log, "Clock second: "), 12);
+}
+
+// On a terminal a line below the standings and the "In corso" line shows the
+// runs done, the rate and the time left. Each run takes 100 ms at least, so
+// the line, shown at most four times a second, comes before the end.
+TEST(Lanes, ProgressLineBelowTheStandings) {
+    TempDir dir;
+    layOutTournament(dir, 3, 2, "40\n");
+
+    TerminalRun r = onTerminal(dir.path(), TORNIX_BIN, {"-f", "-j=2"}, {{"CROBOTS_MATCH_MS", "100"}});
+
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.screen;
+    const std::regex progress("\x1b\\[22;1HPartite [1-6] su 6 \\(([0-9]+) %\\), [0-9.]+ al secondo, fine tra [0-9]:[0-5][0-9]:[0-5][0-9]\x1b\\[K");
+    EXPECT_TRUE(std::regex_search(r.screen, progress)) << r.screen;
+}
+
+long savedRow(const std::vector<std::string>& rows, std::size_t i) { return std::stol(rows.at(i)); }
+
+// S at the first look (the x goes to the start screen): four runs of two entries are under way; both entries
+// are played to their end and saved as done. A resume with two lanes plays
+// the other four entries, each once.
+TEST(Lanes, SaveWithRunsUnderWayResumesWithOtherLanes) {
+    TempDir dir;
+    const std::vector<std::string> values = {"5", "10", "20", "40"};
+    layOutTournament(dir, 6, 2, "5 10 20 40\n", "T\n");
+
+    RunResult saved = tornix(dir.path(), {"-f", "-j=4"}, showingValues("xS"));
+
+    ASSERT_EQ(saved.exitCode, 0) << saved.out;
+    EXPECT_NE(saved.out.find("\n\n Situazione salvata nel file  torneo.dat\n"), std::string::npos);
+    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
+    // 9, mode, robots, matches, seven entries, then the four entries left.
+    ASSERT_EQ(savedRow(rows, 11), 4);
+    EXPECT_EQ(savedRow(rows, 12 + 4 * 2), 2);  // entries done
+    EXPECT_EQ(loggedRuns(readFile(dir / "torneo.log")).size(), 4u);
+    EXPECT_FALSE(exists(dir / "torneo"));
+
+    RunResult resumed = tornix(dir.path(), {"-q", "-j=2"}, showingValues());
+
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
+    std::map<std::string, long> perOpponent;
+    for (const LoggedRun& run : runs) ++perOpponent[run.opponents.at(0)];
+    EXPECT_EQ(perOpponent, (std::map<std::string, long>{{"a.r", 2}, {"b.r", 2}, {"c.r", 2}, {"d.r", 2}, {"e.r", 2}, {"f.r", 2}}));
+    EXPECT_EQ(standings(readFile(dir / "torneo.sco")), replay(values, runs));
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0), " Migliori valori dopo 6 incontri su 6 (100 %):");
+    EXPECT_FALSE(exists(dir / "torneo.dat"));
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+// Q at the first look (after the start screen's x): nothing new is launched, the four runs under way end
+// and count (each a win: 1 + 4 x 3 copies), nothing is saved.
+TEST(Lanes, QuitLetsTheRunsUnderWayEndAndCount) {
+    TempDir dir;
+    layOutTournament(dir, 6, 1, "40\n");
+
+    RunResult r = tornix(dir.path(), {"-f", "-j=4"}, {.input = "xQ", .env = gameReport(fixture("f2f-both-win.txt"))});
+
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 6, {{13, "40"}}));
+    EXPECT_FALSE(exists(dir / "torneo.dat"));
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+// The first game sends "tornix quit torneo"; the other three wait until the
+// tournament has read it, so it is read at the first look.
+TEST(Lanes, RemoteQuitLetsTheRunsUnderWayEndAndCount) {
+    TempDir dir;
+    layOutTournament(dir, 6, 1, "40\n");
+    writeGame(dir, "if mkdir \"$start/first\" 2>/dev/null; then\n"
+                   "  (cd \"$start\" && '" TORNIX_BIN "' quit torneo >/dev/null)\n"
+                   "  touch \"$start/quit-sent\"\n"
+                   "else\n"
+                   "  while [ ! -e \"$start/quit-sent\" ] || [ -e \"$start/torneo/cmnd\" ]; do sleep 0.01; done\n"
+                   "fi\n" + winningReport);
+
+    RunResult r = tornix(dir.path(), {"-f", "-q", "-j=4"});
+
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 6, {{13, "40"}}));
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+class LanesInterrupt : public testing::TestWithParam<int> {};
+
+// Four games hang; the signal goes to tornix alone, as a SIGTERM does, so it
+// is tornix that must end them.
+TEST_P(LanesInterrupt, EndsEveryRunningGameAndLeavesNoWorkDir) {
+    TempDir dir;
+    layOutTournament(dir, 6, 1, "40\n");
+    fs::create_directory(dir / "pids");
+    writeGame(dir, "echo > \"$start/pids/$$\"\nexec sleep 600\n");
+
+    Background tournament(dir.path(), TORNIX_BIN, {"-f", "-q", "-j=4"});
+    ASSERT_TRUE(waitUntil([&] { return pidsIn(dir / "pids").size() == 4; })) << listTree(dir.path()).size();
+    tournament.signal(GetParam());
+    RunResult r = tournament.wait();
+
+    EXPECT_EQ(r.exitCode, 128 + GetParam()) << r.out;
+    for (int pid : pidsIn(dir / "pids")) EXPECT_TRUE(processGone(pid)) << pid;
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, LanesInterrupt, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The game with c.r fails once the others have started; they end before the
+// error stop, which removes every lane.
+TEST(Lanes, AGameFailingInOneLaneStopsOnceTheOthersEnd) {
+    TempDir dir;
+    layOutTournament(dir, 4, 1, "40\n");
+    fs::create_directory(dir / "pids");
+    writeGame(dir, "case \"$*\" in *c.r*)\n"
+                   "  while [ \"$(ls \"$start/pids\" | wc -l)\" -lt 3 ]; do sleep 0.01; done\n"
+                   "  echo 'c.r could not be played' >&2; touch \"$start/failed\"; exit 3;;\n"
+                   "esac\n"
+                   "echo 'another lane' >&2\n"
+                   "echo > \"$start/pids/$$\"\n"
+                   "while [ ! -e \"$start/failed\" ]; do sleep 0.01; done\n" + winningReport);
+
+    RunResult r = tornix(dir.path(), {"-f", "-q", "-j=4"});
+
+    EXPECT_EQ(r.exitCode, 255);
+    // The failing lane's own words come under the message, no other lane's.
+    EXPECT_NE(r.out.find("\nErrore DOS nell'esecuzione di crobots.exe\nProgramma interrotto\nc.r could not be played\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("another lane"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(pidsIn(dir / "pids").size(), 3u);
+    for (int pid : pidsIn(dir / "pids")) EXPECT_TRUE(processGone(pid)) << pid;
+    EXPECT_FALSE(exists(dir / "torneo"));
+    EXPECT_FALSE(exists(dir / "torneo.sco"));
+}
+
+// In schedule order (O) with two lanes: a and b end, c and d start, and c
+// fails once d has started, so that both earlier results are in. The error
+// save is the tournament as it stood when c, the earliest unfinished entry,
+// began: two entries done, the pool of their two wins; it resumes to the end.
+TEST(Lanes, AFailingRunSavesFromTheEarliestUnfinishedEntry) {
+    TempDir dir;
+    layOutTournament(dir, 4, 1, "40\n", "O\n");
+    fs::create_directory(dir / "pids");
+    writeGame(dir, "case \"$*\" in *c.r*)\n"
+                   "  while [ ! -e \"$start/pids/d\" ]; do sleep 0.01; done\n"
+                   "  touch \"$start/failed\"; exit 3;;\n"
+                   "*d.r*)\n"
+                   "  echo > \"$start/pids/d\"\n"
+                   "  while [ ! -e \"$start/failed\" ]; do sleep 0.01; done;;\n"
+                   "esac\n" + winningReport);
+
+    RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=2"});
+
+    EXPECT_EQ(failed.exitCode, 255);
+    EXPECT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
+    ASSERT_EQ(savedRow(rows, 9), 2);            // c and d left
+    EXPECT_EQ(savedRow(rows, 10 + 2 * 2), 2);   // a and b done
+    EXPECT_EQ(readFile(dir / "torneo.mes"), repeated("40\r\n", 7));
+    EXPECT_FALSE(exists(dir / "torneo"));
+
+    writeGame(dir, winningReport);
+    RunResult resumed = tornix(dir.path(), {"-f", "-q", "-j=3"});
+
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{13, "40"}}));
+}
+
+}  // namespace
