@@ -324,6 +324,7 @@ void applyResult(Loop& loop, GameRun& run) {
     pickValue(run.value, run.pickIndex);
     PlayedRun played;
     played.reportFile = laneFile(run.lane, "L");
+    played.entry = run.entry;
     played.seats = run.seats;
     played.errorFile = laneFile(run.lane, errorFileName);
     runValue = run.value;

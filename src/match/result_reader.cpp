@@ -106,12 +106,12 @@ void readWords(ResultRing& ring, const PlayedRun& run) {
     if (endsWithFinishedLine(ring, endsLine)) ring.count -= finalLineWords;
 }
 
-void judgeSeat(const ResultRing& ring, int seat, int seats) {
+void judgeSeat(const ResultRing& ring, int seat, int seats, const PlayedRun& run) {
     int group = 4 * seats - 4 * seat;
     int16_t wins = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 2)));
     int16_t ties = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 3)));
     SeatOutcome outcome = wins != 0 ? SeatOutcome::win : ties != 0 ? SeatOutcome::tie : SeatOutcome::loss;
-    tallySeat(poolSlot(state.pickIndex), entryRobots(state.matchIndex), outcome);
+    tallySeat(poolSlot(state.pickIndex), entryRobots(run.entry), outcome);
     if (outcome == SeatOutcome::win) rewardValue(state.winReward);
     else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
     else penaliseValue(state.lossPenalty);
@@ -138,12 +138,13 @@ void readRunResult(const PlayedRun& run) {
     // A report without a complete group per seat means a robot did not compile.
     if (ring.count < 4 * seats) stopOnGameError("\n\nErrore nella compilazione di un robot!\n", run);
     for (int seat = 0; seat < seats; ++seat)
-        if (run.seats[seat] == 0) judgeSeat(ring, seat, seats);
+        if (run.seats[seat] == 0) judgeSeat(ring, seat, seats, run);
     if (!state.faceToFace && !lastNameMatches(ring, run)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n", run);
 }
 
 void readMatchResult() {
     PlayedRun run;
+    run.entry = state.matchIndex;
     run.seats = &seatOf(state.matchIndex, 0);
     readRunResult(run);
 }

@@ -11,6 +11,7 @@
 // seat order it was played in (the entry's own order moves on meanwhile).
 struct PlayedRun {
     std::string reportFile = "L";    // the run's report, seen from the WorkDir
+    int32_t entry = 0;               // the MatchList entry it played
     const uint8_t* seats = nullptr;  // robot numbers in seat order
     std::string errorFile = std::string(errorFileName);  // its game's standard error, seen from the WorkDir
 };

@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Lanes, LanesReplay,
                          testing::Values(ReplayCase{"OneLaneFace2Face", {"-f", "-j=1"}, 6, 5, 6},
                                          ReplayCase{"FourLanesFace2Face", {"-f", "-j=4"}, 6, 5, 6},
                                          ReplayCase{"MoreLanesThanRuns", {"-f", "-j=64"}, 3, 10, 3},
+                                         ReplayCase{"FourLanesBayesDraw", {"-f", "-j=4", "-s=bayes"}, 6, 5, 6},
                                          ReplayCase{"ThreeLanes4vs4", {"-j=3"}, 5, 2, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
