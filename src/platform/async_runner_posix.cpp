@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <sched.h>
 #include <sys/wait.h>
@@ -73,11 +74,16 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
     if (!command || isBuiltinCopy(*command)) return 0;
     catchChildEnds();
     failure = programNotStarted;
-    if (!clearErrorFile(options)) return 0;
+    std::fflush(nullptr);  // the screen's last words (the "In corso" line) show now, not later
     // Noted before an interrupt can be taken, so that one never misses it.
     InterruptsHeld held;
     const pid_t pid = options.overlapping ? forkProgram(*command, options) : startProgram(*command, options);
-    if (pid <= 0) return 0;
+    // A program that starts replaces its error file itself; one that does
+    // not must leave no earlier run's words in it.
+    if (pid <= 0) {
+        clearErrorFile(options);
+        return 0;
+    }
     noteProgramStarted(pid);
     failure = 0;
     running.push_back(pid);

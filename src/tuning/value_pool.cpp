@@ -5,6 +5,8 @@
 #include "tuning/value_pool.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -92,23 +94,45 @@ public:
 private:
     struct Row {
         char text[poolSlotChars];  // zero-padded to the slot's width
+        uint64_t head;             // its first 8 bytes, the terminator and what follows it zeroed
         std::size_t length;
         int32_t copies;
     };
-    static constexpr int buckets = 128;  // a power of two, over three times the rows
+    static constexpr int bucketBits = 7;  // 128 buckets, over three times the rows
+    static constexpr uint64_t lowBits = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
+
+    // The first 8 bytes of a slot's text as a number, zeroed from its
+    // terminator on, and the text's length: most values are told apart by
+    // that number alone.
+    static uint64_t headOf(const char* text, std::size_t& length) {
+        uint64_t head;
+        std::memcpy(&head, text, sizeof head);  // a slot has 21 bytes
+        const uint64_t zeroBytes = (head - lowBits) & ~head & highBits;
+        if (zeroBytes == 0) {
+            length = 8 + strnlen(text + 8, poolSlotChars - 1 - 8);
+            return head;
+        }
+        const int firstZero = std::countr_zero(zeroBytes) / 8;
+        length = static_cast<std::size_t>(firstZero);
+        return firstZero == 0 ? 0 : head & (~0ull >> (64 - 8 * firstZero));
+    }
+
+    static bool holds(const Row& row, uint64_t head, std::size_t length, const char* text) {
+        return row.head == head && row.length == length && (length <= 8 || std::memcmp(row.text + 8, text + 8, length - 8) == 0);
+    }
 
     bool add(const char* text) {
-        const std::size_t length = strnlen(text, poolSlotChars - 1);
-        if (last_ != nullptr && last_->length == length && std::memcmp(last_->text, text, length) == 0) {
+        std::size_t length = 0;
+        const uint64_t head = headOf(text, length);
+        if (last_ != nullptr && holds(*last_, head, length, text)) {
             ++last_->copies;
             return true;
         }
-        std::size_t h = length;
-        for (std::size_t i = 0; i < length; ++i) h = h * 131 + static_cast<unsigned char>(text[i]);
-        for (std::size_t b = h & (buckets - 1);; b = (b + 1) & (buckets - 1)) {
+        const uint64_t mixed = (head ^ length) * 0x9E3779B97F4A7C15ull;
+        for (std::size_t b = mixed >> (64 - bucketBits);; b = (b + 1) & ((1u << bucketBits) - 1)) {
             Row* row = bucket_[b];
-            if (row == nullptr) return addRow(b, text, length);
-            if (row->length == length && std::memcmp(row->text, text, length) == 0) {
+            if (row == nullptr) return addRow(b, text, head, length);
+            if (holds(*row, head, length, text)) {
                 ++row->copies;
                 last_ = row;
                 return true;
@@ -116,11 +140,12 @@ private:
         }
     }
 
-    bool addRow(std::size_t b, const char* text, std::size_t length) {
+    bool addRow(std::size_t b, const char* text, uint64_t head, std::size_t length) {
         if (rowCount_ == maxDistinctValues) return false;
         Row& row = rows_[rowCount_++];
         std::memset(row.text, 0, sizeof row.text);
         std::memcpy(row.text, text, length);
+        row.head = head;
         row.length = length;
         row.copies = 1;
         bucket_[b] = last_ = &row;
@@ -129,7 +154,7 @@ private:
 
     Row rows_[maxDistinctValues];
     int rowCount_ = 0;
-    Row* bucket_[buckets] = {};
+    Row* bucket_[1u << bucketBits] = {};
     Row* last_ = nullptr;
 };
 

@@ -266,6 +266,28 @@ TEST_F(ValuePoolTest, FullPoolSortsLikeStrcmp) {
     EXPECT_EQ(pool(), values);
 }
 
+// The sort of a report's pool counts its distinct values: values that share
+// their first 8 bytes, every length from 1 to 20, bytes above 127, and slots
+// with leftovers after their terminator (a shorter value copied over a longer).
+TEST_F(ValuePoolTest, FewDistinctValuesSortLikeStrcmp) {
+    const Values distinct = {"1", "12345678", "123456789", "12345678a", "1234567", "12345678901234567890",
+                             "12345678901234567891", "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9", "\xe9", "b", "B", "-1", "zz"};
+    std::mt19937 random(7);
+    Values values(poolSlots);
+    for (std::string& v : values) v = distinct[random() % distinct.size()];
+    setPool(values);
+    for (int32_t k = 0; k < state.poolCount; k += 7) {
+        char* slot = poolSlot(k);
+        std::string value = slot;
+        std::memset(slot, 'x', poolSlotChars - 1);  // leftovers after the terminator
+        std::memcpy(slot, value.c_str(), value.size() + 1);
+    }
+    std::sort(values.begin(), values.end(),
+              [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    sortValues();
+    EXPECT_EQ(pool(), values);
+}
+
 // The lines of a save's pool file: sorted, one value a line, CR LF.
 TEST_F(ValuePoolTest, WritesTheSortedValueLines) {
     setPool({"9", "10", "9", "-1"});
