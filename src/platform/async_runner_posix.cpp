@@ -56,8 +56,15 @@ int reap(pid_t pid) {
     return resultOfStatus(status);
 }
 
-// One started child that has ended, reaped, if there is one.
+bool isRunning(pid_t pid) { return std::find(running.begin(), running.end(), pid) != running.end(); }
+
+// One started child that has ended, reaped, if there is one: any child's
+// end first, in one call however many run; every started one in turn only
+// when that names a child not started here.
 std::optional<CommandEnd> reapEnded() {
+    siginfo_t any = {};
+    if (waitid(P_ALL, 0, &any, WEXITED | WNOHANG | WNOWAIT) != 0 || any.si_pid == 0) return std::nullopt;
+    if (isRunning(any.si_pid)) return CommandEnd{static_cast<int>(any.si_pid), reap(any.si_pid)};
     for (pid_t pid : running) {
         siginfo_t ended = {};
         if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
