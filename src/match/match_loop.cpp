@@ -313,9 +313,10 @@ void showRunRate(Loop& loop) {
 // is in; when it has begun already, its snapshot is taken now, with all that
 // came before it.
 void passFinishedEntries(Loop& loop) {
+    const int32_t before = loop.firstOpen;
     while (loop.firstOpen < loop.entryCount && loop.runsLeft[static_cast<std::size_t>(loop.firstOpen)] == 0) ++loop.firstOpen;
     bool begun = loop.firstOpen < loop.nextEntry || (loop.firstOpen == loop.nextEntry && loop.nextRun > 0);
-    if (loop.firstOpen < loop.entryCount && begun) takeEntrySnapshot(loop.firstOpen);
+    if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) takeEntrySnapshot(loop.firstOpen);
 }
 
 // One result at a time, in the order the runs end; the control look and the

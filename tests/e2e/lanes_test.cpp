@@ -314,20 +314,21 @@ TEST(Lanes, AGameFailingInOneLaneStopsOnceTheOthersEnd) {
     EXPECT_FALSE(exists(dir / "torneo.sco"));
 }
 
-// In schedule order (O) with two lanes: a and b end, c and d start, and c
-// fails once d has started, so that both earlier results are in. The error
-// save is the tournament as it stood when c, the earliest unfinished entry,
-// began: two entries done, the pool of their two wins; it resumes to the end.
+// In schedule order (O) with two lanes: a and b end, c and d start; d ends
+// and its result is applied first, then c fails. The error save is the
+// tournament as it stood when c, the earliest unfinished entry, began: two
+// entries done, the pool of their two wins (d's result comes again on the
+// resume); it resumes to the end.
 TEST(Lanes, AFailingRunSavesFromTheEarliestUnfinishedEntry) {
     TempDir dir;
     layOutTournament(dir, 4, 1, "40\n", "O\n");
     fs::create_directory(dir / "pids");
     writeGame(dir, "case \"$*\" in *c.r*)\n"
                    "  while [ ! -e \"$start/pids/d\" ]; do sleep 0.01; done\n"
-                   "  touch \"$start/failed\"; exit 3;;\n"
-                   "*d.r*)\n"
-                   "  echo > \"$start/pids/d\"\n"
-                   "  while [ ! -e \"$start/failed\" ]; do sleep 0.01; done;;\n"
+                   "  if [ \"${PWD##*/}\" = corsia1 ]; then other=corsia2; else other=corsia1; fi\n"
+                   "  while [ -e \"$start/torneo/$other/t.r\" ]; do sleep 0.01; done\n"  // d's result is in
+                   "  exit 3;;\n"
+                   "*d.r*) echo > \"$start/pids/d\";;\n"
                    "esac\n" + winningReport);
 
     RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=2"});
