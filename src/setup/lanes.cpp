@@ -1,5 +1,5 @@
 // The lanes are named corsia1, corsia2, ...: no robot, tool or file of the
-// WorkDir has a name without an extension other than "L" and "cmnd".
+// WorkDir has a name without an extension but "L", "E" and "cmnd".
 #include "setup/lanes.h"
 
 #include <string>
