@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +25,13 @@
 extern char** environ;
 
 namespace {
+
+// The second of the clock that the library reads (time() itself may lag it
+// by a tick near a second's turn).
+long realClockSecond() {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
 
 namespace fs = std::filesystem;
 
@@ -828,13 +835,13 @@ TEST_F(ToolsTest, ClockLibraryTakesOnlyAWholeOffset) {
     robot("b.r");
     for (const char* setting : {"", "x", "12x", "1.5"}) {
         SCOPED_TRACE(setting);
-        const long before = static_cast<long>(std::time(nullptr));
+        const long before = realClockSecond();
         const auto [second, battle] =
             secondAndBattle(run(crobotsPath, {"-g", "a.r", "b.r"},
                                 {"CROBOTS_BUILD=1.2", std::string("LD_PRELOAD=") + CLOCK_LIBRARY,
                                  std::string("TORNIX_CLOCK_OFFSET=") + setting})
                                 .out);
-        const long after = static_cast<long>(std::time(nullptr));
+        const long after = realClockSecond();
         EXPECT_GE(std::stol(second), before);
         EXPECT_LE(std::stol(second), after);
     }

@@ -25,6 +25,7 @@
 
 #include "support/e2e.h"
 #include "support/e2e_fixtures.h"
+#include "e2e/on_terminal.h"
 
 extern char** environ;
 
@@ -271,29 +272,7 @@ public:
     OnTerminal(const std::string& dir, const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
         if (openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
         tcgetattr(terminal_, &initial_);
-        std::vector<std::string> argv = {TORNIX_BIN};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e) envText.push_back(*e);
-        for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-        std::vector<char*> argp, envp;
-        for (auto& a : argv) argp.push_back(a.data());
-        argp.push_back(nullptr);
-        for (auto& e : envText) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            ioctl(terminal_, TIOCSCTTY, 0);
-            dup2(terminal_, 0);
-            dup2(terminal_, 1);
-            dup2(terminal_, 2);
-            close(master_);
-            close(terminal_);
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            execve(argp[0], argp.data(), envp.data());
-            _exit(127);
-        }
+        pid_ = startOnTerminal(dir, TORNIX_BIN, args, env, master_, terminal_);
         reader_ = std::thread([this] { drain(); });
     }
 

@@ -28,12 +28,11 @@ struct TerminalRun {
     std::string screen;  // everything written to the terminal
 };
 
-// Runs `program` on a pseudo-terminal of its own in `dir`; types a key once
-// the banner asks for one, and reads the terminal until the program ends.
-inline TerminalRun onTerminal(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& env) {
-    int master = -1, terminal = -1;
-    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+// Starts `program` in `dir` as the session leader of the terminal whose
+// two sides are `master` and `terminal`; the child keeps the test's
+// environment but its CROBOTS_ settings, then `env`. Gives the child's pid.
+inline pid_t startOnTerminal(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::string>& env, int master, int terminal) {
     std::vector<std::string> argv = {program}, envText;
     argv.insert(argv.end(), args.begin(), args.end());
     for (char** e = environ; *e != nullptr; ++e)
@@ -57,6 +56,16 @@ inline TerminalRun onTerminal(const std::string& dir, const std::string& program
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Runs `program` on a pseudo-terminal of its own in `dir`; types a key once
+// the banner asks for one, and reads the terminal until the program ends.
+inline TerminalRun onTerminal(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& env) {
+    int master = -1, terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    const pid_t pid = startOnTerminal(dir, program, args, env, master, terminal);
     close(terminal);
     TerminalRun result;
     bool typed = false, ended = false;

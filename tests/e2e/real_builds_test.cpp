@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -30,6 +29,13 @@ using namespace e2e;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The second of the clock that the library reads (time() itself may lag it
+// by a tick near a second's turn).
+long realClockSecond() {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
 
 const std::string missingNotice = "\nAvviso: libtornix_clock.so non trovata: partite dello stesso secondo uguali\n";
 const std::string staticNotice = "\nAvviso: crobots.exe e' statico: partite dello stesso secondo uguali\n";
@@ -53,7 +59,7 @@ void expectASecondOfItsOwnEachRun(const std::vector<long>& seconds, std::size_t 
 // Runs the program saw the real clock: no second ahead of the time now.
 void expectTheRealClock(const std::vector<long>& seconds, std::size_t runs) {
     ASSERT_EQ(seconds.size(), runs);
-    const long now = static_cast<long>(std::time(nullptr));
+    const long now = realClockSecond();
     for (long second : seconds) EXPECT_LE(second, now);
 }
 
