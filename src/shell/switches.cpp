@@ -181,4 +181,10 @@ void deriveNames() {
         screenPrint("\nErrore: nome del torneo vuoto\n");
         endProgram(255);
     }
+    // The name is the WorkDir on the copy and preprocessor lines, where "<"
+    // or ">" would read or replace a file of StartDir instead.
+    if (state.tournamentName.contains('<') || state.tournamentName.contains('>')) {
+        screenPrint("\nErrore: il nome del torneo %s contiene un carattere non ammesso (< >)\n", state.tournamentName.c_str());
+        endProgram(255);
+    }
 }

@@ -85,6 +85,10 @@ std::string badValue(const std::string& value) {
            ", con un carattere non ammesso (< > | \\)\n";
 }
 
+std::string badTournamentName(const std::string& name) {
+    return "\nErrore: il nome del torneo " + name + " contiene un carattere non ammesso (< >)\n";
+}
+
 std::string notRegular(const std::string& name) { return "\nErrore: " + name + " non e' un file regolare\n"; }
 
 std::string reportOver(const std::string& report, const std::string& input) {
@@ -136,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ValueRedirectingInput", write("torneo.mem", "37\n<x.txt\n"), {"-q", "-f"}, badValue("<x.txt")},
         Refusal{"ValueWithAPipe", write("torneo.mem", "3|7\n"), {"-q", "-f"}, badValue("3|7")},
         Refusal{"ValueWithABackslash", write("torneo.mem", "..\\37\n"), {"-q", "-f"}, badValue("..\\37")},
+        // A tournament name stands on the copy and preprocessor lines: "<" or ">"
+        // there would read or replace a file of StartDir.
+        Refusal{"TournamentNameRedirectingOutput", write("x>y.mem", "37\n"), {"-q", "-f", "-d=x>y"},
+                badTournamentName("x>y")},
+        Refusal{"CommandFileNameRedirectingInput",
+                all({write("a<x.txt.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n"), write("a<x.mem", "37\n")}),
+                {"-q", "-f", "a<x.txt.rob"}, badTournamentName("a<x")},
         Refusal{"FortyOneDistinctValues", write("torneo.mem", distinctValues(41)), {"-q", "-f"},
                 "\nErrore: il file di memoria torneo.mem contiene piu' di 40 valori diversi\n"},
         // Inputs that are no regular files.

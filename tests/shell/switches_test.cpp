@@ -310,7 +310,8 @@ TEST_F(SwitchesTest, DerivesTheTournamentAndReportNames) {
 }
 
 // A report name must fit its 49 characters, and the command file name its 99
-// with ".rob" added: refused, not cut.
+// with ".rob" added: refused, not cut. A tournament name that would redirect
+// a command line is refused too.
 TEST_F(SwitchesTest, RefusesDerivedNamesThatDoNotFit) {
     struct Case {
         std::vector<std::string> args;
@@ -324,6 +325,11 @@ TEST_F(SwitchesTest, RefusesDerivedNamesThatDoNotFit) {
         {{"-d=" + std::string(46, 'd')}, true},
         {{std::string(95, 'n')}, true},                 // ".rob" makes 99: fits, but the report cannot
         {{std::string(96, 'n')}, true},                 // ".rob" would make 100
+        // The tournament name goes on command lines, where these redirect.
+        {{"-d=x>y"}, true},
+        {{"a<b"}, true},
+        {{"dir>1/prova"}, false},                       // only the directory holds one
+        {{"x|y"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0].size());
