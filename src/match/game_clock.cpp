@@ -3,6 +3,7 @@
 // seconds as well.
 #include "match/game_clock.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +27,11 @@ void showNotice(const char* text) {
 }  // namespace
 
 void prepareGameClock() {
+    // A resumed tournament goes on from the runs played before its save:
+    // each of those saw at most the clock now plus its own number, so its
+    // runs take no second that one of them took.
+    const int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry;
+    if (runsBefore > nextOffset && runsBefore <= INT32_MAX) nextOffset = static_cast<int32_t>(runsBefore);
     clockLibrary = findOwnLibrary(clockLibraryName);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";
     if (!clockLibrary) {

@@ -10,7 +10,8 @@
 
 // Looks for the clock library and checks that the staged game can take it;
 // when it cannot, says so in one line on the screen (not under -q, and once
-// per program run) and the games run with the real clock.
+// per program run) and the games run with the real clock. A resumed
+// tournament's offsets go on from the number of runs played before its save.
 void prepareGameClock();
 
 // The options of the next game run: standard error to `errorFile` and, when

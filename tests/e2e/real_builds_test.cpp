@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -129,6 +130,22 @@ TEST(RealBuilds, WithTheLibraryEveryRunSeesASecondOfItsOwn) {
     RunResult r = tornix(dir.path(), {"-f", "-t"}, {.input = "x", .env = {{"CROBOTS_BUILD", "3.4"}}});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("Avviso"), std::string::npos) << r.out;
+    expectASecondOfItsOwnEachRun(secondsInLog(readFile(dir / "torneo.log")), 12);
+}
+
+// A resumed tournament is the same tournament: its runs see none of the
+// seconds that the runs before the save saw, however soon it is resumed.
+TEST(RealBuilds, ResumedTournamentGoesOnWithSecondsOfItsOwn) {
+    TempDir dir;
+    layOutTournament(dir, 3, 4, "40\n");
+    const std::map<std::string, std::string> build = {{"CROBOTS_BUILD", "3.4"}};
+    // S: saved once the first entry has had its four runs.
+    RunResult first = tornix(dir.path(), {"-q", "-f", "-t"}, {.input = "S", .env = build});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    ASSERT_TRUE(exists(dir / "torneo.dat"));
+    ASSERT_EQ(secondsInLog(readFile(dir / "torneo.log")).size(), 4u);
+    RunResult resumed = tornix(dir.path(), {"-q"}, {.env = build});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
     expectASecondOfItsOwnEachRun(secondsInLog(readFile(dir / "torneo.log")), 12);
 }
 
