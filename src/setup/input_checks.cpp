@@ -59,6 +59,9 @@ void refuseNameClashes() {
             if (!shareAName(a, b)) continue;
             const std::string first = entryOf(a), second = entryOf(b);
             if (a == 0) {
+                // A first robot that is no source is refused by the staging in
+                // words of its own.
+                if (!isSourceName(stagedNames(0).front())) continue;
                 screenPrint("\nErrore: il robot %s prende il nome del robot in prova %s\n", second.c_str(), first.c_str());
                 endProgram(255);
             }

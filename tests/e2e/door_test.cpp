@@ -172,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OpponentTakingTheTestedRobotsName",
                 all({write("sub/tuned.r", "/* strength: 5 */\n"), write("torneo.rob", "2\n1\ntuned.pr\nsub/tuned.r\n")}),
                 {"-q", "-f"}, "\nErrore: il robot sub/tuned.r prende il nome del robot in prova tuned.pr\n"},
+        // A first robot that is no source is refused in the words kept for
+        // it, also when it is seated twice.
+        Refusal{"RobotUnderTestNoSourceSeatedTwice", write("torneo.rob", "3\n1\nrook.r\nrook.r\nsniper.r\n"), {"-q", "-f"},
+                "Errore\n Il primo robot non e' del tipo *.pr\nRobot:rook.r \n"},
         // Output over input, and a report that could never be written.
         Refusal{"ReportOverTheCommandFile", nullptr, {"-q", "-f", "-d=torneo.rob"}, reportOver("torneo.rob", "torneo.rob")},
         Refusal{"ReportOverTheValueFile", nullptr, {"-q", "-f", "-d=torneo.mem"}, reportOver("torneo.mem", "torneo.mem")},
