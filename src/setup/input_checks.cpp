@@ -50,6 +50,12 @@ bool shareAName(int a, int b) {
     return false;
 }
 
+// Not there, and not to be made by the staging either, which writes only
+// into the WorkDir: an entry there names the copy of another robot.
+bool missingForGood(const std::string& entry) {
+    return fileKind(entry) == FileKind::missing && !sameFile(directoryOf(entry), state.tournamentName.view());
+}
+
 // One robot seated twice is allowed; two robots under one name are not, and
 // no opponent may take a name of the robot under test (its copy would
 // replace the source, or the robot under test would play itself).
@@ -58,6 +64,8 @@ void refuseNameClashes() {
         for (int b = a + 1; b < state.robotCount; ++b) {
             if (!shareAName(a, b)) continue;
             const std::string first = entryOf(a), second = entryOf(b);
+            // A robot that is not there is reported as missing by the staging.
+            if (missingForGood(first) || missingForGood(second)) continue;
             if (a == 0) {
                 // A first robot that is no source is refused by the staging in
                 // words of its own.
