@@ -50,10 +50,20 @@ bool shareAName(int a, int b) {
     return false;
 }
 
+// True when a directory of `entry` has the WorkDir's name: the path may lead
+// through the WorkDir, to a copy that the staging makes.
+bool passesTheWorkDir(const std::string& entry) {
+    const std::string_view workDir = state.tournamentName.view();
+    std::size_t start = 0;
+    for (std::size_t end; (end = entry.find_first_of("/\\", start)) != std::string::npos; start = end + 1)
+        if (std::string_view(entry).substr(start, end - start) == workDir) return true;
+    return false;
+}
+
 // Not there, and not to be made by the staging either, which writes only
-// into the WorkDir: an entry there names the copy of another robot.
+// into the WorkDir.
 bool missingForGood(const std::string& entry) {
-    return fileKind(entry) == FileKind::missing && !sameFile(directoryOf(entry), state.tournamentName.view());
+    return fileKind(entry) == FileKind::missing && !passesTheWorkDir(entry);
 }
 
 // One robot seated twice is allowed; two robots under one name are not, and

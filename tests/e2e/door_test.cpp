@@ -165,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                      write("torneo.rob", "4\n1\ntuned.pr\nsniper.r\nrook.r\nsub\\sniper.r\n")}),
                 {"-q", "-f"},
                 "\nErrore: i robot sniper.r e sub\\sniper.r avrebbero lo stesso nome nella directory del torneo\n"},
+        Refusal{"TwoRobotsOfOneNameOneThroughTheWorkDir",
+                all({write("sub/sniper.r", "/* strength: 5 */\n"),
+                     write("torneo.rob", "3\n1\ntuned.pr\nsub/sniper.r\ntorneo/../sniper.r\n")}),
+                {"-q", "-f"},
+                "\nErrore: i robot sub/sniper.r e torneo/../sniper.r avrebbero lo stesso nome nella directory del torneo\n"},
         // A robot that is not there is reported as missing, whatever its name.
         Refusal{"MissingRobotOfATakenName", write("torneo.rob", "3\n1\ntuned.pr\nsniper.r\nsub\\sniper.r\n"), {"-q", "-f"},
                 "Robot: sub\\sniper.r\n\nErrore nella compilazione\n"},
