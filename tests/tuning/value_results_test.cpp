@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -178,6 +179,29 @@ std::vector<const Element*> byClass(const Element& e, const std::string& cls) {
     std::vector<const Element*> out;
     collect(e, [&](const Element& x) { return x.attribute("class") == cls; }, out);
     return out;
+}
+
+// Whether `text` is UTF-8 in its shortest forms, every character one that an
+// XML document may hold: a reader refuses the whole document otherwise.
+bool isXmlCharacterData(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        uint32_t code = n == 1 ? c : c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        static const uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (n > 1 && code < shortest[n]) return false;
+        bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                       (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!allowed) return false;
+        i += n;
+    }
+    return true;
 }
 
 // ---- The CSV read back ----
@@ -416,6 +440,26 @@ TEST_F(ValueResultsTest, NumericValuesStandInNumericOrderInTheChart) {
     std::vector<std::string> order;
     for (const Element* label : byClass(chart.svg, "label")) order.push_back(label->text);
     EXPECT_EQ(order, (std::vector<std::string>{"-1", "2.5", "9", "10"}));
+}
+
+// Values are bytes of the value file: a byte that does not begin a UTF-8
+// character, an overlong form, a surrogate, a code point past U+10FFFF or
+// U+FFFE must not reach the document as it is, and every label still reads
+// back as the value's bytes.
+TEST_F(ValueResultsTest, ValuesThatAreNotUtf8KeepTheChartReadable) {
+    const std::vector<std::string> odd = {"\xFF\x80\x80", "\xF5\x80\x80", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80",
+                                          "\xF4\x90\x80\x80", "\xEF\xBF\xBE", "\xC0\xAF", "caf\xC3\xA9", "\xF0\x9F\x98\x80"};
+    setPool(odd);
+    for (const std::string& value : odd) played(value, 1, 0, 1);
+    ChartInput in{"gara\xFF", "", results()};
+    in.verdict = valueVerdict(in.results);
+    std::string text = valueChartSvg(in);
+    EXPECT_TRUE(isXmlCharacterData(text));
+    XmlReader reader(text);
+    Element svg = reader.document();
+    std::set<std::string> labels;
+    for (const Element* label : byClass(svg, "label")) labels.insert(label->text);
+    EXPECT_EQ(labels, std::set<std::string>(odd.begin(), odd.end()));
 }
 
 }  // namespace
