@@ -313,6 +313,18 @@ TEST_F(ValueResultsTest, BalancedColumnsWeighEveryEntryAlikeAndNameTheVerdictsVa
     EXPECT_NE(marked[0]->children.at(0).text.find("35: "), std::string::npos);
 }
 
+// Played as often in each entry, a value's balanced share is its raw share:
+// 2 of 40 and 7 of 40 are 9 of 80, 11.25 %, whichever way the sum is taken,
+// and both columns round it alike.
+TEST_F(ValueResultsTest, AShareOfEqualEntriesReadsTheSameInBothColumns) {
+    setPool({"45"});
+    playedIn("45", "0-1", 2, 0, 38);
+    playedIn("45", "0-2", 7, 0, 33);
+    std::vector<std::string> row = csvByValue(valueCsvText(results())).at("45");
+    EXPECT_EQ(row[5], "11.3");
+    EXPECT_EQ(row[9], row[5]);
+}
+
 // Too few seats everywhere: the verdict stays on the standings' top.
 TEST_F(ValueResultsTest, WithoutThirtySeatsTheVerdictTakesTheStandingsTop) {
     setPool({"35", "40", "40"});
