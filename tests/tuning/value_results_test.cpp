@@ -17,7 +17,9 @@
 
 #include "state/tournament_state.h"
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 #include "support/state_fixture.h"
+#include "tuning/report.h"
 #include "tuning/value_chart.h"
 
 namespace {
@@ -331,6 +333,25 @@ TEST_F(ValueResultsTest, WithoutThirtySeatsTheVerdictTakesTheStandingsTop) {
     played("35", 5, 0, 0);
     played("40", 1, 0, 4);
     EXPECT_EQ(namedValue(results()), 0u);
+}
+
+// A quiet refresh without "D=" writes no report, so the pool keeps its slot
+// order and the pool's draw maps each random number to the slot it always
+// did; the table and the chart are written all the same, in the standings' order.
+TEST_F(ValueResultsTest, AQuietRefreshWithoutAReportLeavesThePoolOrderAlone) {
+    standInWorkDir("torneo");
+    state.quiet = 1;
+    const std::vector<std::string> unsorted = {"45", "40", "45", "35", "45", "40"};
+    setPool(unsorted);
+    played("40", 1, 0, 1);
+    unit::Outcome o = unit::runCaught([] { refreshReport(4); });
+    ASSERT_EQ(o.code, -1) << o.out;
+    EXPECT_EQ(pool(), unsorted);
+    std::vector<std::string> rows = e2e::dosRows(e2e::readFile(path("torneo.csv")));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].substr(0, 3), "45,");
+    EXPECT_EQ(rows[2].substr(0, 3), "40,");
+    EXPECT_EQ(rows[3].substr(0, 3), "35,");
 }
 
 TEST_F(ValueResultsTest, MoreThanFortyValuesWriteNothing) {
