@@ -121,6 +121,13 @@ bool sameCounts(const OutcomeCounts& a, const OutcomeCounts& b) {
     return a.wins == b.wins && a.ties == b.ties && a.losses == b.losses;
 }
 
+// A value's count stops at the 32-bit maximum while the counts of the
+// entries it met go on, each to its own: their sum stops the same way.
+int32_t cappedSum(int32_t a, int32_t b) {
+    int64_t sum = static_cast<int64_t>(a) + b;
+    return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+
 // One entry met by `tally`: not met before; its counts add to the sums.
 void readStratumRow(File& in, ValueTally& tally, OutcomeCounts& sums) {
     std::string line = requireLine(in);
@@ -130,10 +137,7 @@ void readStratumRow(File& in, ValueTally& tally, OutcomeCounts& sums) {
         if (s.entry == words[0]) damagedTallies();
     OutcomeCounts& counts = stratumOf(tally, words[0]);
     counts = countsOf(words);
-    int64_t wins = static_cast<int64_t>(sums.wins) + counts.wins, ties = static_cast<int64_t>(sums.ties) + counts.ties,
-            losses = static_cast<int64_t>(sums.losses) + counts.losses;
-    if (wins > INT32_MAX || ties > INT32_MAX || losses > INT32_MAX) damagedTallies();
-    sums = {static_cast<int32_t>(wins), static_cast<int32_t>(ties), static_cast<int32_t>(losses)};
+    sums = {cappedSum(sums.wins, counts.wins), cappedSum(sums.ties, counts.ties), cappedSum(sums.losses, counts.losses)};
 }
 
 // A value of the pool, not met before, its counts and the entries it met,

@@ -2,6 +2,7 @@
 // procedure, not a stable sort: it decides where rows of equal count go.
 #include "tuning/report.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "persist/match_log.h"
@@ -53,6 +54,25 @@ bool countValues(ValueTable& table) {
     return true;
 }
 
+// The same rows as countValues gives on the sorted pool, ascending, without
+// sorting it: a pass per slot over the at most 40 rows, then the rows sorted.
+bool countValuesInPlace(ValueTable& table) {
+    for (int32_t k = 0; k < state.poolCount; ++k) {
+        const char* value = poolSlot(k);
+        int row = 0;
+        while (row < table.rowCount && std::strcmp(table.rows[row].value, value) != 0) ++row;
+        if (row < table.rowCount) {
+            ++table.rows[row].copies;
+            continue;
+        }
+        if (table.rowCount == maxDistinctValues) return false;
+        table.rows[table.rowCount++] = {value, 1};
+    }
+    std::sort(table.rows, table.rows + table.rowCount,
+              [](const ValueRow& a, const ValueRow& b) { return std::strcmp(a.value, b.value) < 0; });
+    return true;
+}
+
 void orderByCopies(ValueTable& table) {
     for (int i = 0; i < table.rowCount; ++i) table.order[i] = static_cast<int16_t>(i);
     for (int t = 0; t + 1 < table.rowCount; ++t)
@@ -98,9 +118,10 @@ void writeBestValues(File* file, int16_t maxLines, int32_t entryCount) {
 
 bool readStandings(std::vector<StandingsRow>& rows) {
     rows.clear();
-    sortValues();
+    // The pool keeps its slot order: a refresh that writes no report (quiet,
+    // no "D=") leaves the pool's draw mapping each number to the same slot.
     ValueTable table;
-    if (!countValues(table)) return false;
+    if (!countValuesInPlace(table)) return false;
     orderByCopies(table);
     for (int i = 0; i < table.rowCount; ++i) rows.push_back({table.rows[table.order[i]].value, table.rows[table.order[i]].copies});
     return true;

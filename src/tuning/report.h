@@ -16,7 +16,8 @@ struct StandingsRow {
     const char* value;  // a pool slot's text, valid until the pool changes
     int32_t copies;
 };
-// The standings in the report's order, most copies first. Sorts the pool.
+// The standings in the report's order, most copies first. Leaves the pool's
+// slot order as it is.
 // False, with no rows, when the pool holds more than 40 distinct values.
 bool readStandings(std::vector<StandingsRow>& rows);
 // The refresh during a schedule: counting program, report file (only with

@@ -91,7 +91,10 @@ WinShare winShare(int32_t wins, int32_t seats) {
 }
 
 std::string percentText(double fraction) {
-    long long tenths = std::llround(fraction * 1000);
+    // The same share reached by another sum (the balanced one, say) can land
+    // a hair below or above a half tenth: it is taken to the nearest
+    // billionth first, so equal shares read alike in every column.
+    long long tenths = std::llround(std::round(fraction * 1e9) / 1e6);
     if (tenths < 0) tenths = 0;
     char text[32];
     std::snprintf(text, sizeof text, "%lld.%lld", tenths / 10, tenths % 10);

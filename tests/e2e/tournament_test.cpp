@@ -177,9 +177,16 @@ TEST(Tournament, FortyValuesFillTheFileButNotTheScreen) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(1, 1, rows));
     const std::string refreshed = report(1, 1, Rows(rows.begin(), rows.begin() + 18));
+    // The one run played the value it drew, v10 one time in forty: the table says whether it was.
+    std::vector<std::string> table = dosRows(readFile(dir / "torneo.csv"));
+    ASSERT_GE(table.size(), 2u);
+    ASSERT_EQ(table[1].rfind("v10,", 0), 0u) << table[1];
+    const std::string seats = table[1].substr(4, table[1].find(',', 4) - 4);
+    EXPECT_TRUE(seats == "0" || seats == "1") << table[1];
     const std::string last = report(1, 1, Rows(rows.begin(), rows.begin() + 20)) +
                              "\n\n I risultati sono stati salvati nel file torneo.sco\n" +
-                             " v10 in testa, ma con solo 0 partite: servono altre partite\n" +
+                             " v10 in testa, ma con solo " + (seats == "1" ? "1 partita" : seats + " partite") +
+                             ": servono altre partite\n" +
                              " Risultati per valore nei file torneo.csv e torneo.svg\n";
     EXPECT_NE(r.out.find(refreshed + " Migliori"), std::string::npos) << r.out;
     ASSERT_GE(r.out.size(), last.size());

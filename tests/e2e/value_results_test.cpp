@@ -275,4 +275,55 @@ TEST(ValueResults, AnsweringNToTheResumeQuestionDeletesTheTallyFileToo) {
     EXPECT_FALSE(exists(dir / "torneo.esi"));
 }
 
+// The entries met, as the tally file names them, by the number of robots in them.
+std::map<std::size_t, int> entriesBySize(const std::string& esi) {
+    std::map<std::size_t, int> sizes;
+    std::vector<std::string> rows = dosRows(esi);
+    for (std::size_t i = 4; i < rows.size(); ++i) {
+        std::string key = rows[i].substr(0, rows[i].find(' '));
+        if (key.find('-') == npos) continue;  // a value's row
+        ++sizes[static_cast<std::size_t>(occurrences(key, "-")) + 1];
+    }
+    return sizes;
+}
+
+// A two-phase tournament saved in its Face2Face phase and again in its 4vs4
+// phase: the second save holds the entries of both phases, and the table at
+// the end counts every run of the log, both phases and all three parts.
+TEST(ValueResults, TalliesGoOnThroughBothPhasesAndASaveInEach) {
+    TempDir dir;
+    layOutTournament(dir, 4, 1, "5 10 15 40\n", "O\n");
+    writeFile(dir / "t.pr", "/* strength: mem */\nint v = mem;\n");
+    // The game asks for a save at its first 4vs4 run after the file "salva" appeared in StartDir.
+    const std::string flag = dir / "salva";
+    writeScript(dir / "crobots.exe", "printf 'valore=%s\\n' \"$(sed -n 's/^int v = \\(.*\\);$/\\1/p' t.r)\"\n"
+                                     "robots=0; for a in \"$@\"; do case \"$a\" in *.r) robots=$((robots + 1));; esac; done\n"
+                                     "if [ $robots = 4 ] && [ -e '" + flag + "' ]; then rm '" + flag + "'; echo save > cmnd; fi\n"
+                                     "exec '" + std::string(CROBOTS_BIN) + "' \"$@\"\n");
+    ASSERT_EQ(tornix(dir.path(), {"-a", "-t"}, {.input = "xS"}).exitCode, 0);
+    std::string esi = readFile(dir / "torneo.esi");
+    EXPECT_EQ(savedCounts(esi), replayLog(readFile(dir / "torneo.log")));
+    EXPECT_EQ(entriesBySize(esi), (std::map<std::size_t, int>{{2, 1}}));
+
+    writeFile(dir / "salva", "");
+    RunResult again = tornix(dir.path(), {"-q", "torneo"});
+    ASSERT_EQ(again.exitCode, 0) << again.out;
+    ASSERT_TRUE(exists(dir / "torneo.esi"));
+    esi = readFile(dir / "torneo.esi");
+    std::string log = readFile(dir / "torneo.log");
+    // Four Face2Face runs, then the first of the four 4vs4 entries.
+    ASSERT_EQ(runsIn(replayLog(log)), 5);
+    EXPECT_EQ(savedCounts(esi), replayLog(log));
+    std::map<std::size_t, int> sizes = entriesBySize(esi);
+    EXPECT_EQ(sizes[4], 1);
+    EXPECT_GE(sizes[2], 1);
+
+    RunResult last = tornix(dir.path(), {"-q", "torneo"});
+    ASSERT_EQ(last.exitCode, 0) << last.out;
+    EXPECT_FALSE(exists(dir / "torneo.esi"));
+    Tallies all = replayLog(readFile(dir / "torneo.log"));
+    EXPECT_EQ(runsIn(all), 8);
+    EXPECT_EQ(tableCounts(readFile(dir / "torneo.csv")), all);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,31 @@ TEST_F(TallyFileTest, ReadsBackWhatWasWritten) {
     e2e::writeFile(path("torneo.esi"), "tornix-esiti 2\nsalvataggio 31\nestrazione pool\nvalori 1\n35 1 2 3 1\n0-1 1 2 3\n\n");
     ASSERT_EQ(read(31).code, -1);
     EXPECT_EQ(state.valueTallies.values.size(), 1u);
+}
+
+// A value's count stops at the largest 32-bit number while its entries'
+// counts go on each to their own: what was written reads back, the total
+// being the entries' sum stopped the same way.
+TEST_F(TallyFileTest, CountsStoppedAtTheLargestNumberReadBack) {
+    ValueTally& forty = state.valueTallies.recordOf("40");
+    forty.total = {INT32_MAX, 0, 3};
+    stratumOf(forty, "0-1") = {2000000000, 0, 1};
+    stratumOf(forty, "0-2") = {200000000, 0, 2};
+    ASSERT_TRUE(writeTallyFile("torneo.esi", 9));
+    state.valueTallies = {};
+    Outcome o = read(9);
+    ASSERT_EQ(o.code, -1) << o.out;
+    const ValueTally* got = state.valueTallies.find("40");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->total.wins, INT32_MAX);
+    EXPECT_EQ(got->total.losses, 3);
+    ASSERT_EQ(got->strata.size(), 2u);
+    EXPECT_EQ(got->strata[0].counts.wins, 2000000000);
+    EXPECT_EQ(got->strata[1].counts.wins, 200000000);
+    // Below that number the entries must still add up exactly.
+    const std::string head = "tornix-esiti 2\nsalvataggio 9\nestrazione pool\nvalori 1\n";
+    e2e::writeFile(path("torneo.esi"), head + "40 2147483646 0 0 2\n0-1 2000000000 0 0\n0-2 200000000 0 0\n");
+    EXPECT_EQ(read(9).code, 255);
 }
 
 // The draw goes on as saved, unless the resuming command names one with -s.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,9 @@
 
 #include "state/tournament_state.h"
 #include "support/e2e.h"
+#include "support/e2e_fixtures.h"
 #include "support/state_fixture.h"
+#include "tuning/report.h"
 #include "tuning/value_chart.h"
 
 namespace {
@@ -180,6 +183,29 @@ std::vector<const Element*> byClass(const Element& e, const std::string& cls) {
     return out;
 }
 
+// Whether `text` is UTF-8 in its shortest forms, every character one that an
+// XML document may hold: a reader refuses the whole document otherwise.
+bool isXmlCharacterData(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        uint32_t code = n == 1 ? c : c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        static const uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (n > 1 && code < shortest[n]) return false;
+        bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                       (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!allowed) return false;
+        i += n;
+    }
+    return true;
+}
+
 // ---- The CSV read back ----
 
 // Fields of one CSV line, RFC 4180 quoting undone.
@@ -289,12 +315,43 @@ TEST_F(ValueResultsTest, BalancedColumnsWeighEveryEntryAlikeAndNameTheVerdictsVa
     EXPECT_NE(marked[0]->children.at(0).text.find("35: "), std::string::npos);
 }
 
+// Played as often in each entry, a value's balanced share is its raw share:
+// 2 of 40 and 7 of 40 are 9 of 80, 11.25 %, whichever way the sum is taken,
+// and both columns round it alike.
+TEST_F(ValueResultsTest, AShareOfEqualEntriesReadsTheSameInBothColumns) {
+    setPool({"45"});
+    playedIn("45", "0-1", 2, 0, 38);
+    playedIn("45", "0-2", 7, 0, 33);
+    std::vector<std::string> row = csvByValue(valueCsvText(results())).at("45");
+    EXPECT_EQ(row[5], "11.3");
+    EXPECT_EQ(row[9], row[5]);
+}
+
 // Too few seats everywhere: the verdict stays on the standings' top.
 TEST_F(ValueResultsTest, WithoutThirtySeatsTheVerdictTakesTheStandingsTop) {
     setPool({"35", "40", "40"});
     played("35", 5, 0, 0);
     played("40", 1, 0, 4);
     EXPECT_EQ(namedValue(results()), 0u);
+}
+
+// A quiet refresh without "D=" writes no report, so the pool keeps its slot
+// order and the pool's draw maps each random number to the slot it always
+// did; the table and the chart are written all the same, in the standings' order.
+TEST_F(ValueResultsTest, AQuietRefreshWithoutAReportLeavesThePoolOrderAlone) {
+    standInWorkDir("torneo");
+    state.quiet = 1;
+    const std::vector<std::string> unsorted = {"45", "40", "45", "35", "45", "40"};
+    setPool(unsorted);
+    played("40", 1, 0, 1);
+    unit::Outcome o = unit::runCaught([] { refreshReport(4); });
+    ASSERT_EQ(o.code, -1) << o.out;
+    EXPECT_EQ(pool(), unsorted);
+    std::vector<std::string> rows = e2e::dosRows(e2e::readFile(path("torneo.csv")));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].substr(0, 3), "45,");
+    EXPECT_EQ(rows[2].substr(0, 3), "40,");
+    EXPECT_EQ(rows[3].substr(0, 3), "35,");
 }
 
 TEST_F(ValueResultsTest, MoreThanFortyValuesWriteNothing) {
@@ -416,6 +473,26 @@ TEST_F(ValueResultsTest, NumericValuesStandInNumericOrderInTheChart) {
     std::vector<std::string> order;
     for (const Element* label : byClass(chart.svg, "label")) order.push_back(label->text);
     EXPECT_EQ(order, (std::vector<std::string>{"-1", "2.5", "9", "10"}));
+}
+
+// Values are bytes of the value file: a byte that does not begin a UTF-8
+// character, an overlong form, a surrogate, a code point past U+10FFFF or
+// U+FFFE must not reach the document as it is, and every label still reads
+// back as the value's bytes.
+TEST_F(ValueResultsTest, ValuesThatAreNotUtf8KeepTheChartReadable) {
+    const std::vector<std::string> odd = {"\xFF\x80\x80", "\xF5\x80\x80", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80",
+                                          "\xF4\x90\x80\x80", "\xEF\xBF\xBE", "\xC0\xAF", "caf\xC3\xA9", "\xF0\x9F\x98\x80"};
+    setPool(odd);
+    for (const std::string& value : odd) played(value, 1, 0, 1);
+    ChartInput in{"gara\xFF", "", results()};
+    in.verdict = valueVerdict(in.results);
+    std::string text = valueChartSvg(in);
+    EXPECT_TRUE(isXmlCharacterData(text));
+    XmlReader reader(text);
+    Element svg = reader.document();
+    std::set<std::string> labels;
+    for (const Element* label : byClass(svg, "label")) labels.insert(label->text);
+    EXPECT_EQ(labels, std::set<std::string>(odd.begin(), odd.end()));
 }
 
 }  // namespace
