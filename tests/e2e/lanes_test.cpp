@@ -349,3 +349,43 @@ TEST(Lanes, AFailingRunSavesFromTheEarliestUnfinishedEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// In schedule order (O) with three lanes: a, b and c start; c ends first and
+// d takes its lane; d's start lets a end; b fails once a's result is in. The
+// error save holds a alone as done and the pool of a's win alone: c's win,
+// in before a's, belongs to an entry still to play, and would otherwise count
+// twice once the resume plays c again.
+TEST(Lanes, AFailingRunSavesNoResultOfAnEntryStillToPlay) {
+    TempDir dir;
+    layOutTournament(dir, 4, 1, "40\n", "O\n");
+    writeGame(dir, "case \"$*\" in\n"
+                   "*a.r*)\n"
+                   "  while [ ! -e \"$start/d-started\" ]; do sleep 0.01; done\n"
+                   "  echo \"${PWD##*/}\" > \"$start/a-lane.tmp\" && mv \"$start/a-lane.tmp\" \"$start/a-lane\";;\n"
+                   "*b.r*)\n"
+                   "  while [ ! -e \"$start/a-lane\" ]; do sleep 0.01; done\n"
+                   "  while [ -e \"$start/torneo/$(cat \"$start/a-lane\")/t.r\" ]; do sleep 0.01; done\n"  // a's result is in
+                   "  exit 3;;\n"
+                   "*d.r*) touch \"$start/d-started\";;\n"
+                   "esac\n" + winningReport);
+
+    RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=3"});
+
+    EXPECT_EQ(failed.exitCode, 255);
+    EXPECT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
+    ASSERT_EQ(savedRow(rows, 9), 3);            // b, c and d left
+    EXPECT_EQ(savedRow(rows, 10 + 3 * 2), 1);   // a done
+    EXPECT_EQ(readFile(dir / "torneo.mes"), repeated("40\r\n", 4));
+    EXPECT_FALSE(exists(dir / "torneo"));
+
+    writeGame(dir, winningReport);
+    RunResult resumed = tornix(dir.path(), {"-f", "-q", "-j=2"});
+
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{13, "40"}}));
+}
+
+}  // namespace
