@@ -197,7 +197,7 @@ RunOptions inLane(RunOptions options, int lane) {
 void launchRun(Loop& loop, GameRun& run) {
     run.entry = loop.nextEntry;
     // An entry begun after every earlier one has ended is the earliest unfinished one.
-    if (loop.nextRun == 0 && run.entry == loop.firstOpen) takeEntrySnapshot(run.entry);
+    if (loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
     // Drawn from the results of the runs ended so far.
     const char* value = drawRunValue(state.valueTallies);
     std::memcpy(run.value, value, sizeof run.value);
@@ -310,13 +310,13 @@ void showRunRate(Loop& loop) {
 }
 
 // The earliest unfinished entry moves on past the entries whose every result
-// is in; when it has begun already, its snapshot is taken now, with all that
-// came before it.
+// is in; when it has begun already, the snapshot moves on to it now, with the
+// results of every entry before it.
 void passFinishedEntries(Loop& loop) {
     const int32_t before = loop.firstOpen;
     while (loop.firstOpen < loop.entryCount && loop.runsLeft[static_cast<std::size_t>(loop.firstOpen)] == 0) ++loop.firstOpen;
     bool begun = loop.firstOpen < loop.nextEntry || (loop.firstOpen == loop.nextEntry && loop.nextRun > 0);
-    if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) takeEntrySnapshot(loop.firstOpen);
+    if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.firstOpen);
 }
 
 // One result at a time, in the order the runs end; the control look and the
@@ -329,8 +329,9 @@ void applyResult(Loop& loop, GameRun& run) {
     played.seats = run.seats;
     played.errorFile = laneFile(run.lane, errorFileName);
     runValue = run.value;
-    readRunResult(played);
+    const RunOutcomes outcomes = readRunResult(played);
     runValue.clear();
+    noteRunOutcomes(run.entry, run.value, outcomes);
     deleteFile(laneFile(run.lane, robotFileName(0)));
     ++loop.runsApplied;
     bool entryDone = --loop.runsLeft[static_cast<std::size_t>(run.entry)] == 0;
@@ -364,6 +365,7 @@ void playSchedule(Loop& loop) {
     loop.runsLeft.assign(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), state.repeatsPerEntry);
     loop.startedAt = loop.shownAt = steadySeconds();
     state.matchIndex = 0;
+    takeEntrySnapshot(0);
     for (;;) {
         fillLanes(loop);
         if (commandsRunning() == 0) break;

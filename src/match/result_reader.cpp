@@ -106,15 +106,13 @@ void readWords(ResultRing& ring, const PlayedRun& run) {
     if (endsWithFinishedLine(ring, endsLine)) ring.count -= finalLineWords;
 }
 
-void judgeSeat(const ResultRing& ring, int seat, int seats, const PlayedRun& run) {
+SeatOutcome judgeSeat(const ResultRing& ring, int seat, int seats, const PlayedRun& run) {
     int group = 4 * seats - 4 * seat;
     int16_t wins = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 2)));
     int16_t ties = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 3)));
     SeatOutcome outcome = wins != 0 ? SeatOutcome::win : ties != 0 ? SeatOutcome::tie : SeatOutcome::loss;
-    tallySeat(poolSlot(state.pickIndex), entryRobots(run.entry), outcome);
-    if (outcome == SeatOutcome::win) rewardValue(state.winReward);
-    else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
-    else penaliseValue(state.lossPenalty);
+    applySeatOutcome(run.entry, outcome);
+    return outcome;
 }
 
 // The last group's name word must be made of the characters of the name the
@@ -129,7 +127,14 @@ bool lastNameMatches(const ResultRing& ring, const PlayedRun& run) {
 
 }  // namespace
 
-void readRunResult(const PlayedRun& run) {
+void applySeatOutcome(int32_t entry, SeatOutcome outcome) {
+    tallySeat(poolSlot(state.pickIndex), entryRobots(entry), outcome);
+    if (outcome == SeatOutcome::win) rewardValue(state.winReward);
+    else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
+    else penaliseValue(state.lossPenalty);
+}
+
+RunOutcomes readRunResult(const PlayedRun& run) {
     if (state.logMode != 0) copyReportToLog(run);
     int seats = seatsPerEntry(state.faceToFace);
     ResultRing ring;
@@ -137,9 +142,11 @@ void readRunResult(const PlayedRun& run) {
     readWords(ring, run);
     // A report without a complete group per seat means a robot did not compile.
     if (ring.count < 4 * seats) stopOnGameError("\n\nErrore nella compilazione di un robot!\n", run);
+    RunOutcomes outcomes;
     for (int seat = 0; seat < seats; ++seat)
-        if (run.seats[seat] == 0) judgeSeat(ring, seat, seats, run);
+        if (run.seats[seat] == 0) outcomes.seats[outcomes.count++] = judgeSeat(ring, seat, seats, run);
     if (!state.faceToFace && !lastNameMatches(ring, run)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n", run);
+    return outcomes;
 }
 
 void readMatchResult() {

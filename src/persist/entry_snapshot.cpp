@@ -1,24 +1,64 @@
-// The snapshot is a second pool block, filled up to poolCount at every
-// entry start (a copy of at most 399000 bytes next to a game run), and the
-// per-value tallies, so that the save's counts match its pool.
+// The snapshot is a second pool block and the per-value tallies, on which
+// the results of the complete entries are applied a second time, by the same
+// rules as on the live pool, so that the save's counts match its pool.
 #include "persist/entry_snapshot.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "persist/save_file.h"
 #include "state/arith.h"
 #include "state/tournament_state.h"
+#include "tuning/value_pool.h"
 
 namespace {
+
+// A result applied to the live pool, not yet to the snapshot.
+struct NotedRun {
+    int32_t entry = 0;
+    char value[poolSlotChars] = {};
+    int32_t slot = 0;  // where the value was in the live pool: a first guess for the snapshot's
+    RunOutcomes outcomes;
+};
 
 struct EntrySnapshot {
     bool taken = false;
     int32_t entry = 0;       // the MatchList entry about to be played
-    int32_t poolCount = 0;   // occupied slots then
+    int32_t poolCount = 0;   // occupied slots
     std::vector<char> pool;  // their texts, poolCount slots
-    ValueTallies tallies;    // the per-value counts then
+    ValueTallies tallies;    // the per-value counts
+    std::vector<NotedRun> waiting;  // results of this entry and later ones, in the order applied
 } snapshot;
+
+// While it lives, the pool operations act on the snapshot's pool and tallies.
+class OnSnapshot {
+public:
+    OnSnapshot() { exchange(); }
+    ~OnSnapshot() { exchange(); }
+    OnSnapshot(const OnSnapshot&) = delete;
+    OnSnapshot& operator=(const OnSnapshot&) = delete;
+
+private:
+    void exchange() {
+        std::swap(state.valuePool, pool_);
+        std::swap(state.poolCount, snapshot.poolCount);
+        std::swap(state.pickIndex, pickIndex_);
+        std::swap(state.valueTallies, snapshot.tallies);
+    }
+    char* pool_ = snapshot.pool.data();
+    int32_t pickIndex_ = 0;
+};
+
+void applyToSnapshot(const NotedRun& run) {
+    OnSnapshot on;
+    pickValue(run.value, run.slot);
+    // Every value keeps a copy in any pool played from the same start.
+    if (state.pickIndex < 0 || state.pickIndex >= state.poolCount || std::strcmp(poolSlot(state.pickIndex), run.value) != 0)
+        return;
+    for (int k = 0; k < run.outcomes.count; ++k) applySeatOutcome(run.entry, run.outcomes.seats[k]);
+}
 
 }  // namespace
 
@@ -28,10 +68,33 @@ void takeEntrySnapshot(int32_t entry) {
     snapshot.poolCount = state.poolCount;
     std::memcpy(snapshot.pool.data(), state.valuePool, static_cast<std::size_t>(state.poolCount) * poolSlotChars);
     snapshot.tallies = state.valueTallies;
+    snapshot.waiting.clear();
     snapshot.taken = true;
 }
 
-void dropEntrySnapshot() { snapshot.taken = false; }
+void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes) {
+    if (!snapshot.taken) return;
+    NotedRun run;
+    run.entry = entry;
+    std::memcpy(run.value, value, sizeof run.value);
+    run.value[poolSlotChars - 1] = '\0';
+    run.slot = state.pickIndex;
+    run.outcomes = outcomes;
+    snapshot.waiting.push_back(run);
+}
+
+void settleEntriesBefore(int32_t entry) {
+    if (!snapshot.taken || entry <= snapshot.entry) return;
+    for (const NotedRun& run : snapshot.waiting)
+        if (run.entry < entry) applyToSnapshot(run);
+    std::erase_if(snapshot.waiting, [entry](const NotedRun& run) { return run.entry < entry; });
+    snapshot.entry = entry;
+}
+
+void dropEntrySnapshot() {
+    snapshot.taken = false;
+    snapshot.waiting.clear();
+}
 
 bool writeSnapshotSave(int32_t entryCount) {
     if (!snapshot.taken || add32(state.matchesBefore, snapshot.entry) == 0) return false;

@@ -1,19 +1,32 @@
-// The tournament as it stood when an entry began, kept so that an error stop
-// in the middle of that entry still leaves a save of everything played
-// before it: the pool as it was then, the entries before it done, the entry
-// itself and those after it to play.
+// The tournament as it stood with exactly the entries before one entry
+// played, kept so that an error stop in the middle of that entry still
+// leaves a save of everything played before it: the pool and the per-value
+// counts of those entries' results alone, the entries before it done, the
+// entry itself and those after it to play.
 //
-// Use: takeEntrySnapshot(e) just before the first run of entry e; at an
-// error stop, writeSnapshotSave(entryCount). When several entries are under
-// way at once, the snapshot to keep is the one of the earliest unfinished
-// entry (take it when that entry becomes the earliest unfinished one).
+// With several runs at once, runs of later entries may end before the
+// earliest unfinished entry does: their results wait beside the snapshot,
+// and join it only once every entry before theirs is complete, so that a
+// resume that plays those entries again never counts them twice.
+//
+// Use: takeEntrySnapshot(e) before the first run of the schedule, e being
+// its first entry; noteRunOutcomes after every result applied to the pool;
+// settleEntriesBefore(e) once every entry before e is complete; at an error
+// stop, writeSnapshotSave(entryCount).
 #pragma once
 
 #include <cstdint>
 
+#include "match/result_reader.h"
+
 // Copies the pool and the per-value tallies and notes `entry`, the MatchList
-// index about to be played.
+// index about to be played; forgets every result noted.
 void takeEntrySnapshot(int32_t entry);
+// A run of `entry`, played with `value`, whose seats ended as `outcomes`.
+void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes);
+// Every entry before `entry` is complete: the results noted for them join
+// the snapshot, in the order they were applied, and it moves on to `entry`.
+void settleEntriesBefore(int32_t entry);
 // Forgets the snapshot (the schedule is over, or a stop needs no save).
 void dropEntrySnapshot();
 // Puts the snapshot's pool back and writes the save and pool files through

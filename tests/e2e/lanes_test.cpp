@@ -349,3 +349,83 @@ TEST(Lanes, AFailingRunSavesFromTheEarliestUnfinishedEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// In schedule order (O) with three lanes: a, b and c start; c ends first and
+// d takes its lane; d's start lets a end; b fails once a's result is in. The
+// error save holds a alone as done and the pool of a's win alone: c's win,
+// in before a's, belongs to an entry still to play, and would otherwise count
+// twice once the resume plays c again.
+TEST(Lanes, AFailingRunSavesNoResultOfAnEntryStillToPlay) {
+    TempDir dir;
+    layOutTournament(dir, 4, 1, "40\n", "O\n");
+    writeGame(dir, "case \"$*\" in\n"
+                   "*a.r*)\n"
+                   "  while [ ! -e \"$start/d-started\" ]; do sleep 0.01; done\n"
+                   "  echo \"${PWD##*/}\" > \"$start/a-lane.tmp\" && mv \"$start/a-lane.tmp\" \"$start/a-lane\";;\n"
+                   "*b.r*)\n"
+                   "  while [ ! -e \"$start/a-lane\" ]; do sleep 0.01; done\n"
+                   "  while [ -e \"$start/torneo/$(cat \"$start/a-lane\")/t.r\" ]; do sleep 0.01; done\n"  // a's result is in
+                   "  exit 3;;\n"
+                   "*d.r*) touch \"$start/d-started\";;\n"
+                   "esac\n" + winningReport);
+
+    RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=3"});
+
+    EXPECT_EQ(failed.exitCode, 255);
+    EXPECT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
+    ASSERT_EQ(savedRow(rows, 9), 3);            // b, c and d left
+    EXPECT_EQ(savedRow(rows, 10 + 3 * 2), 1);   // a done
+    EXPECT_EQ(readFile(dir / "torneo.mes"), repeated("40\r\n", 4));
+    EXPECT_FALSE(exists(dir / "torneo"));
+
+    writeGame(dir, winningReport);
+    RunResult resumed = tornix(dir.path(), {"-f", "-q", "-j=2"});
+
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{13, "40"}}));
+}
+
+// Two lanes, two runs per entry, in schedule order: a's runs start; the
+// first ends and b's first run takes its lane, ends too, and b's second run
+// starts, which lets a's second run end; b's second run then fails. b became
+// the earliest unfinished entry with one result of its own already in: the
+// save holds a's two wins alone, and b to play whole.
+TEST(Lanes, AFailingRunSavesNoResultOfTheEntryItPlays) {
+    TempDir dir;
+    layOutTournament(dir, 2, 2, "40\n", "O\n");
+    writeGame(dir, "case \"$*\" in\n"
+                   "*a.r*)\n"
+                   "  if ! mkdir \"$start/a-first\" 2>/dev/null; then\n"
+                   "    while [ ! -e \"$start/b-second\" ]; do sleep 0.01; done\n"
+                   "    echo \"${PWD##*/}\" > \"$start/a-lane.tmp\" && mv \"$start/a-lane.tmp\" \"$start/a-lane\"\n"
+                   "  fi;;\n"
+                   "*b.r*)\n"
+                   "  if ! mkdir \"$start/b-first\" 2>/dev/null; then\n"
+                   "    touch \"$start/b-second\"\n"
+                   "    while [ ! -e \"$start/a-lane\" ]; do sleep 0.01; done\n"
+                   "    while [ -e \"$start/torneo/$(cat \"$start/a-lane\")/t.r\" ]; do sleep 0.01; done\n"  // a's result is in
+                   "    exit 3\n"
+                   "  fi;;\n"
+                   "esac\n" + winningReport);
+
+    RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=2"});
+
+    EXPECT_EQ(failed.exitCode, 255);
+    EXPECT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
+    ASSERT_EQ(savedRow(rows, 7), 1);            // b left
+    EXPECT_EQ(savedRow(rows, 8 + 1 * 2), 1);    // a done
+    EXPECT_EQ(readFile(dir / "torneo.mes"), repeated("40\r\n", 7));
+    EXPECT_FALSE(exists(dir / "torneo"));
+
+    writeGame(dir, winningReport);
+    RunResult resumed = tornix(dir.path(), {"-f", "-q", "-j=2"});
+
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(2, 2, {{13, "40"}}));
+}
+
+}  // namespace
