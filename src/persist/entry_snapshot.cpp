@@ -30,6 +30,7 @@ struct EntrySnapshot {
     std::vector<char> pool;  // their texts, poolCount slots
     ValueTallies tallies;    // the per-value counts
     std::vector<NotedRun> waiting;  // results of this entry and later ones, in the order applied
+    int schedules = 0;              // schedules begun by this program: 2 in the 4vs4 phase of -a
 } snapshot;
 
 // While it lives, the pool operations act on the snapshot's pool and tallies.
@@ -70,6 +71,7 @@ void takeEntrySnapshot(int32_t entry) {
     snapshot.tallies = state.valueTallies;
     snapshot.waiting.clear();
     snapshot.taken = true;
+    ++snapshot.schedules;
 }
 
 void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes) {
@@ -96,8 +98,14 @@ void dropEntrySnapshot() {
     snapshot.waiting.clear();
 }
 
+// Nothing played before the failing entry: a fresh start is the same
+// tournament. Not so in the 4vs4 phase of a two-phase run, whose pool holds
+// the whole Face2Face phase even before its first entry is done (the phase
+// is not told by the mode, which the log's header may have cleared).
+bool nothingToKeep() { return add32(state.matchesBefore, snapshot.entry) == 0 && snapshot.schedules == 1; }
+
 bool writeSnapshotSave(int32_t entryCount) {
-    if (!snapshot.taken || add32(state.matchesBefore, snapshot.entry) == 0) return false;
+    if (!snapshot.taken || nothingToKeep()) return false;
     snapshot.taken = false;
     std::memcpy(state.valuePool, snapshot.pool.data(), static_cast<std::size_t>(snapshot.poolCount) * poolSlotChars);
     state.poolCount = snapshot.poolCount;

@@ -129,10 +129,14 @@ int32_t readRemainingEntries(File& save) {
 }
 
 // A save is always taken once an entry is complete, so at least one entry
-// is done, and the whole schedule still has a 32-bit count.
+// is done, and the whole schedule still has a 32-bit count. Only a 4vs4
+// schedule may be saved before its first entry, when it is the second phase
+// of a two-phase run (whose save may read as a plain 4vs4 one): an error
+// stop there keeps the Face2Face phase's pool.
 void readEntriesDone(File& save, int32_t remaining) {
     int32_t done = readSaveNumber(save);
-    if (done < 1 || done > INT32_MAX - remaining) damagedSave();
+    const int32_t least = state.faceToFace ? 1 : 0;
+    if (done < least || done > INT32_MAX - remaining) damagedSave();
     state.matchesBefore = done;
 }
 

@@ -3,7 +3,9 @@
 // header; saves taken in either phase and their resumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,52 @@ TEST(TwoPhase, SaveInTheFaceToFacePhaseResumesIntoThe4vs4Phase) {
     EXPECT_EQ(readFile(dir / "prova.sco").rfind(reportHead(4, 4), 0), 0u);
     EXPECT_FALSE(exists(dir / "prova.dat"));
     EXPECT_FALSE(exists(dir / "prova.mes"));
+    EXPECT_FALSE(exists(dir / "prova"));
+}
+
+// The first 4vs4 run fails: nothing of that phase is done, but its pool
+// holds the whole Face2Face phase, which the error stop must keep.
+TEST(TwoPhase, ErrorStopBeforeTheFirst4vs4EntryIsDoneKeepsTheFaceToFacePhase) {
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 1);
+    std::filesystem::rename(dir / "crobots.exe", dir / "game.bin");
+    // Four robots on the line: the 4vs4 phase.
+    writeScript(dir / "crobots.exe", "n=0; for a in \"$@\"; do case $a in *.r) n=$((n + 1));; esac; done\n"
+                                     "if [ $n -eq 4 ] && [ ! -e ../mended ]; then exit 1; fi\n"
+                                     "exec ../game.bin \"$@\"\n");
+    const std::vector<std::string> args = {"-q", "-a", "-t", "-w=1", "-p=0", "-l=0", "prova"};
+
+    RunResult stopped = tornix(dir.path(), args);
+
+    ASSERT_EQ(stopped.exitCode, 255) << stopped.out;
+    EXPECT_TRUE(stopped.out.ends_with("Valore del robot in prova: 37\n"
+                                      "\nTorneo salvato: rimossa la causa dell'errore, riprenderlo con tornix prova\n"))
+        << stopped.out;
+    EXPECT_FALSE(exists(dir / "prova"));
+    // A 4vs4 save (the log's header of the phase made it a plain one), its
+    // one entry remaining, none done.
+    std::vector<std::string> rows = dosRows(readFile(dir / "prova.dat"));
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9),
+              (std::vector<std::string>{"9", "0", "4", "1", "prova.pr", "a.r", "b.r", "c.r", "1"}));
+    std::vector<std::string> seats(rows.begin() + 9, rows.begin() + 13);
+    std::sort(seats.begin(), seats.end());
+    EXPECT_EQ(seats, (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 13, rows.end()), (std::vector<std::string>{"0", "M=1", "T"}));
+    const long faceToFaceWins = runsWon(readFile(dir / "prova.log"));
+    EXPECT_EQ(readFile(dir / "prova.mes"), repeated("37\r\n", static_cast<int>(1 + faceToFaceWins)));
+
+    writeFile(dir / "mended", "");
+    // The rewards are switches, not saved: given again.
+    RunResult resumed = tornix(dir.path(), {"-q", "-w=1", "-p=0", "-l=0", "prova"});
+
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    const std::string log = readFile(dir / "prova.log");
+    EXPECT_EQ(occurrences(log, "Cumulative score:"), 3 + 1);
+    char line[64];
+    std::snprintf(line, sizeof line, "%6ld         - %20s\r\n", 1 + runsWon(log), "37");
+    EXPECT_EQ(readFile(dir / "prova.sco"), reportHead(1, 1) + line);
+    EXPECT_FALSE(exists(dir / "prova.dat"));
     EXPECT_FALSE(exists(dir / "prova"));
 }
 
