@@ -393,7 +393,7 @@ TEST_F(ResultReaderTest, PassesOverOnlyAnExactFinalLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.ending)));
         seat(true, {1, 0});
-        // Read as designed, the words of a line left in place give seat 1 a loss.
+        // Read word by word as any other line, the words of a line left in place give seat 1 a loss.
         Outcome o = readReport(std::string("(1) b.r: wins=0 ties=0\t(2) t.r: wins=1 ties=0") + c.ending);
         ASSERT_EQ(o.code, -1) << o.out;
         EXPECT_STREQ(toText(effect()), toText(c.passedOver ? Effect::win : Effect::loss));
