@@ -197,6 +197,28 @@ TEST(Lanes, ProgressLineBelowTheStandings) {
 
 long savedRow(const std::vector<std::string>& rows, std::size_t i) { return std::stol(rows.at(i)); }
 
+// The error stop of a Face2Face tournament on the value 40 left a save of
+// `left` entries to play (their count in row `leftRow`) and `done` done,
+// whose pool holds `copies` copies, and no WorkDir.
+void expectErrorSave(const TempDir& dir, const RunResult& failed, std::size_t leftRow, long left, long done, int copies) {
+    EXPECT_EQ(failed.exitCode, 255);
+    EXPECT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
+    ASSERT_EQ(savedRow(rows, leftRow), left);
+    EXPECT_EQ(savedRow(rows, leftRow + 1 + static_cast<std::size_t>(left) * 2), done);
+    EXPECT_EQ(readFile(dir / "torneo.mes"), repeated("40\r\n", copies));
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+// Mended, the saved tournament resumes with `lanes` lanes and ends with all
+// its `entries` entries played, each a win.
+void expectResumedToTheEnd(const TempDir& dir, int lanes, int entries) {
+    writeGame(dir, winningReport);
+    RunResult resumed = tornix(dir.path(), {"-f", "-q", "-j=" + std::to_string(lanes)});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(entries, entries, {{13, "40"}}));
+}
+
 // S at the first look (the x goes to the start screen): four runs of two entries are under way; both entries
 // are played to their end and saved as done. A resume with two lanes plays
 // the other four entries, each once.
@@ -333,24 +355,9 @@ TEST(Lanes, AFailingRunSavesFromTheEarliestUnfinishedEntry) {
 
     RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=2"});
 
-    EXPECT_EQ(failed.exitCode, 255);
-    EXPECT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
-    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
-    ASSERT_EQ(savedRow(rows, 9), 2);            // c and d left
-    EXPECT_EQ(savedRow(rows, 10 + 2 * 2), 2);   // a and b done
-    EXPECT_EQ(readFile(dir / "torneo.mes"), repeated("40\r\n", 7));
-    EXPECT_FALSE(exists(dir / "torneo"));
-
-    writeGame(dir, winningReport);
-    RunResult resumed = tornix(dir.path(), {"-f", "-q", "-j=3"});
-
-    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{13, "40"}}));
+    expectErrorSave(dir, failed, 9, 2, 2, 7);  // c and d left, a and b done
+    expectResumedToTheEnd(dir, 3, 4);
 }
-
-}  // namespace
-
-namespace {
 
 // In schedule order (O) with three lanes: a, b and c start; c ends first and
 // d takes its lane; d's start lets a end; b fails once a's result is in. The
@@ -373,19 +380,8 @@ TEST(Lanes, AFailingRunSavesNoResultOfAnEntryStillToPlay) {
 
     RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=3"});
 
-    EXPECT_EQ(failed.exitCode, 255);
-    EXPECT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
-    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
-    ASSERT_EQ(savedRow(rows, 9), 3);            // b, c and d left
-    EXPECT_EQ(savedRow(rows, 10 + 3 * 2), 1);   // a done
-    EXPECT_EQ(readFile(dir / "torneo.mes"), repeated("40\r\n", 4));
-    EXPECT_FALSE(exists(dir / "torneo"));
-
-    writeGame(dir, winningReport);
-    RunResult resumed = tornix(dir.path(), {"-f", "-q", "-j=2"});
-
-    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{13, "40"}}));
+    expectErrorSave(dir, failed, 9, 3, 1, 4);  // b, c and d left, a done
+    expectResumedToTheEnd(dir, 2, 4);
 }
 
 // Two lanes, two runs per entry, in schedule order: a's runs start; the
@@ -413,19 +409,8 @@ TEST(Lanes, AFailingRunSavesNoResultOfTheEntryItPlays) {
 
     RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=2"});
 
-    EXPECT_EQ(failed.exitCode, 255);
-    EXPECT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
-    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
-    ASSERT_EQ(savedRow(rows, 7), 1);            // b left
-    EXPECT_EQ(savedRow(rows, 8 + 1 * 2), 1);    // a done
-    EXPECT_EQ(readFile(dir / "torneo.mes"), repeated("40\r\n", 7));
-    EXPECT_FALSE(exists(dir / "torneo"));
-
-    writeGame(dir, winningReport);
-    RunResult resumed = tornix(dir.path(), {"-f", "-q", "-j=2"});
-
-    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
-    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(2, 2, {{13, "40"}}));
+    expectErrorSave(dir, failed, 7, 1, 1, 7);  // b left, a done
+    expectResumedToTheEnd(dir, 2, 2);
 }
 
 }  // namespace
