@@ -8,6 +8,7 @@
 
 #include "match/game_clock.h"
 #include "match/match_list.h"
+#include "match/progress_line.h"
 #include "match/result_reader.h"
 #include "persist/entry_snapshot.h"
 #include "persist/match_log.h"
@@ -120,12 +121,10 @@ void showProgress(const Loop& loop, int32_t entry) {
         placeCursorForRun();
         return;
     }
-    gotoXY(1, 21);
-    screenPrint("In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
-                static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
-    clearToEndOfLine();
-    // Off a terminal the line has no place of its own: a batch log reads one a line.
-    if (!screenIsTerminal()) screenPrint("\n");
+    char text[64];
+    std::snprintf(text, sizeof text, "In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
+                  static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
+    showProgressLine(text, 21);
 }
 
 // Ctrl-C also ends the outside programs that run: their failure is the
