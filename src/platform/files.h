@@ -32,8 +32,11 @@ public:
     bool print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // The "%s" scanner: skips white space, then reads a run of other bytes
-    // into `word`. False at the end of the file, with no word.
-    bool readWord(std::string& word);
+    // into `word`, keeping its first `keep` bytes: the rest of a longer word
+    // is read past, so a word without end costs no memory. False at the end
+    // of the file, with no word.
+    static constexpr std::size_t wordKeep = 4096;
+    bool readWord(std::string& word, std::size_t keep = wordKeep);
     // The "%d" scanner: skips white space, then reads an optional sign and
     // decimal digits, wrapping modulo 2^32. Gives NotNumber and consumes
     // nothing after the white space when no number stands there.

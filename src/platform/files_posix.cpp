@@ -111,14 +111,14 @@ bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-bool File::readWord(std::string& word) {
+bool File::readWord(std::string& word, std::size_t keep) {
     word.clear();
     int c;
     do c = getByte();
     while (c != -1 && isBlank(c));
     if (c == -1) return false;
     while (c != -1 && !isBlank(c)) {
-        word.push_back(static_cast<char>(c));
+        if (word.size() < keep) word.push_back(static_cast<char>(c));
         c = getByte();
     }
     if (c != -1) ungetByte(c);
