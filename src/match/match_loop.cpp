@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "match/clock_mark.h"
 #include "match/game_clock.h"
 #include "match/match_list.h"
 #include "match/progress_line.h"
@@ -220,7 +221,7 @@ void startGame(const Loop& loop, GameRun& run) {
     int failure = 0;
     run.playing = true;
     // Every game run takes a clock second of its own, in launch order.
-    run.command = startCommand(line, inLane(gameRunOptions(""), run.lane), failure);
+    run.command = startCommand(line, inLane(withClockMark(gameRunOptions(""), run.lane), run.lane), failure);
     if (run.command == 0) gameFailed(loop, run);
 }
 
@@ -353,6 +354,7 @@ void handleEnd(Loop& loop, const CommandEnd& end) {
         return;
     }
     if (end.result != 0) gameFailed(loop, *run);
+    noteClockMark(run->lane);
     applyResult(loop, *run);
 }
 
@@ -387,6 +389,7 @@ bool endTournament(Loop& loop) {
         state.logStream.reset();
     }
     finalReport(loop.entryCount);
+    repeatClockNotice();
     cleanUpWorkDir();
     deferInterrupts(false);
     if (int sig = pendingInterrupt()) endProgramBySignal(sig);

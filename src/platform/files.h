@@ -90,6 +90,9 @@ FileKind fileKind(std::string_view path);
 // True when the two paths name one file: the same existing file, or, where
 // either is missing, the same place once "." and ".." are taken out.
 bool sameFile(std::string_view a, std::string_view b);
+// `path` as an absolute path from the current directory, for a program that
+// may run elsewhere.
+std::string absolutePath(std::string_view path);
 // The directory a file name lies in ("." for a bare name).
 std::string directoryOf(std::string_view path);
 // Why the last file call failed, in a few words for the user.

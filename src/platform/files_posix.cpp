@@ -243,6 +243,11 @@ bool sameFile(std::string_view a, std::string_view b) {
     return place(pa) == place(pb);
 }
 
+std::string absolutePath(std::string_view path) {
+    std::error_code ignored;
+    return std::filesystem::absolute(hostPath(path), ignored).lexically_normal().string();
+}
+
 std::string directoryOf(std::string_view path) {
     std::string p = hostPath(path);
     const std::size_t slash = p.rfind('/');
