@@ -204,6 +204,34 @@ TEST(RealBuilds, WithoutTheLibraryOneNoticeAndTheRunsGoOn) {
     }
 }
 
+// A library the loader cannot be given (its path holds a blank or a colon)
+// is named with the reason, not reported as missing.
+TEST(RealBuilds, ALibraryInAPathWithABlankIsNamedWithTheReason) {
+    struct Case {
+        const char* name;
+        std::string place;  // the directory of the copy of tornix and its library
+        std::string what;
+    };
+    const Case cases[] = {
+        {"a blank", "con spazio", "uno spazio"},
+        {"a colon", "due:punti", "\":\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        layOutTournament(dir, 3, 4, "40\n");
+        const std::string exe = dir / (c.place + "/tornix");
+        installCopy(exe, dir / (c.place + "/libtornix_clock.so"));
+        RunResult r = run(dir.path(), exe, {"-f"}, {.input = "xxxx"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const std::string notice = "\nAvviso: libtornix_clock.so inutilizzabile, il suo percorso contiene " + c.what +
+                                   ", che LD_PRELOAD non ammette:\n" + fs::canonical(dir.path()).string() + "/" + c.place +
+                                   "/libtornix_clock.so\npartite dello stesso secondo uguali\n";
+        EXPECT_EQ(occurrences(r.out, notice), 1) << r.out;
+        EXPECT_EQ(r.out.find("non trovata"), std::string::npos) << r.out;
+    }
+}
+
 // The library found and the game dynamic, yet the runs do not reach it: the
 // game tells, by the mark it does not leave, and the notice comes once while
 // the runs go on and again among the closing lines (not under -q).
