@@ -365,6 +365,7 @@ void playSchedule(Loop& loop) {
     for (int lane = 0; lane < laneTotal(); ++lane) loop.runs[static_cast<std::size_t>(lane)].lane = lane;
     loop.runsLeft.assign(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), state.repeatsPerEntry);
     loop.startedAt = loop.shownAt = steadySeconds();
+    forgetProgressLine();
     state.matchIndex = 0;
     takeEntrySnapshot(0);
     for (;;) {

@@ -24,3 +24,5 @@ void showProgressLine(std::string_view text, int row) {
     lastPrinted = text;
     screenPrint("%s\n", lastPrinted.c_str());
 }
+
+void forgetProgressLine() { lastPrinted.clear(); }

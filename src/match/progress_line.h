@@ -7,3 +7,5 @@
 
 // Shows `text` as the progress line at row `row`.
 void showProgressLine(std::string_view text, int row);
+// A new schedule (a phase, a resume) shows its first line whatever the last one said.
+void forgetProgressLine();

@@ -65,3 +65,14 @@ TEST(ProgressLine, OffATerminalAResumeShowsItsFirstRun) {
     ASSERT_EQ(second.exitCode, 0) << second.out;
     EXPECT_EQ(second.out, "In corso: Match 2 su 3\nIn corso: Match 3 su 3\n");
 }
+
+// Each phase of -a is a schedule of its own and starts with its own line.
+TEST(ProgressLine, OffATerminalEachPhaseShowsItsEntries) {
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 2, "O\n");
+
+    RunResult r = tornix(dir.path(), {"-q", "-a", "prova"});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "In corso: Match 1 su 3\nIn corso: Match 2 su 3\nIn corso: Match 3 su 3\nIn corso: Match 1 su 1\n");
+}
