@@ -504,6 +504,10 @@ void spendProcessorTime() {
 
 int main(int argc, char** argv) {
     spendProcessorTime();
+    // Every real build reads the clock at its start to seed its battles; the
+    // stand-in does so in every mode, fixed reports included, so that a clock
+    // library preloaded into it is reached as in the real game.
+    static_cast<void>(std::time(nullptr));
     int status = run(argc, argv);
     // A game that fails after doing its work, for the callers' error paths.
     if (auto forced = envNumber("CROBOTS_EXIT")) return static_cast<int>(*forced);

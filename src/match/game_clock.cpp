@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -24,6 +25,16 @@ void showNotice(const char* text) {
     noticeShown = true;
 }
 
+// A library that lies there but cannot be named to the loader is not
+// "non trovata": the user is told what is wrong with its place.
+std::string missingLibraryNotice() {
+    const std::optional<std::string> unnameable = unnameableOwnLibrary(clockLibraryName);
+    if (!unnameable) return "Avviso: libtornix_clock.so non trovata: partite dello stesso secondo uguali";
+    const char* what = unnameable->find(' ') != std::string::npos ? "uno spazio" : "\":\"";
+    return "Avviso: libtornix_clock.so inutilizzabile, il suo percorso contiene " + std::string(what) +
+           ", che LD_PRELOAD non ammette:\n" + *unnameable + "\npartite dello stesso secondo uguali";
+}
+
 }  // namespace
 
 void prepareGameClock() {
@@ -35,7 +46,7 @@ void prepareGameClock() {
     clockLibrary = findOwnLibrary(clockLibraryName);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";
     if (!clockLibrary) {
-        showNotice("Avviso: libtornix_clock.so non trovata: partite dello stesso secondo uguali");
+        showNotice(missingLibraryNotice().c_str());
     } else if (isStaticProgram(game)) {
         clockLibrary.reset();
         showNotice("Avviso: crobots.exe e' statico: partite dello stesso secondo uguali");

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "match/clock_mark.h"
 #include "match/game_clock.h"
 #include "match/match_list.h"
+#include "match/progress_line.h"
 #include "match/result_reader.h"
 #include "persist/entry_snapshot.h"
 #include "persist/match_log.h"
@@ -120,12 +122,10 @@ void showProgress(const Loop& loop, int32_t entry) {
         placeCursorForRun();
         return;
     }
-    gotoXY(1, 21);
-    screenPrint("In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
-                static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
-    clearToEndOfLine();
-    // Off a terminal the line has no place of its own: a batch log reads one a line.
-    if (!screenIsTerminal()) screenPrint("\n");
+    char text[64];
+    std::snprintf(text, sizeof text, "In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
+                  static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
+    showProgressLine(text, 21);
 }
 
 // Ctrl-C also ends the outside programs that run: their failure is the
@@ -221,7 +221,7 @@ void startGame(const Loop& loop, GameRun& run) {
     int failure = 0;
     run.playing = true;
     // Every game run takes a clock second of its own, in launch order.
-    run.command = startCommand(line, inLane(gameRunOptions(""), run.lane), failure);
+    run.command = startCommand(line, inLane(withClockMark(gameRunOptions(""), run.lane), run.lane), failure);
     if (run.command == 0) gameFailed(loop, run);
 }
 
@@ -354,6 +354,7 @@ void handleEnd(Loop& loop, const CommandEnd& end) {
         return;
     }
     if (end.result != 0) gameFailed(loop, *run);
+    noteClockMark(run->lane);
     applyResult(loop, *run);
 }
 
@@ -364,6 +365,7 @@ void playSchedule(Loop& loop) {
     for (int lane = 0; lane < laneTotal(); ++lane) loop.runs[static_cast<std::size_t>(lane)].lane = lane;
     loop.runsLeft.assign(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), state.repeatsPerEntry);
     loop.startedAt = loop.shownAt = steadySeconds();
+    forgetProgressLine();
     state.matchIndex = 0;
     takeEntrySnapshot(0);
     for (;;) {
@@ -388,6 +390,7 @@ bool endTournament(Loop& loop) {
         state.logStream.reset();
     }
     finalReport(loop.entryCount);
+    repeatClockNotice();
     cleanUpWorkDir();
     deferInterrupts(false);
     if (int sig = pendingInterrupt()) endProgramBySignal(sig);

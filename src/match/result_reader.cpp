@@ -93,13 +93,12 @@ void readWords(ResultRing& ring, const PlayedRun& run) {
     std::string word;
     bool endsLine = false;
     Gap gap = skipGap(*report, endsLine);
-    while (report->readWord(word)) {
+    // A longer word is cut as it is read: only its start is ever looked at.
+    while (report->readWord(word, wordChars - 1)) {
         ++ring.count;
-        // A longer word is cut: only its start is ever looked at.
         char* slot = ring.words[ring.count % ring.slots];
-        std::size_t n = word.size() < wordChars - 1 ? word.size() : wordChars - 1;
-        std::memcpy(slot, word.data(), n);
-        slot[n] = '\0';
+        std::memcpy(slot, word.data(), word.size());
+        slot[word.size()] = '\0';
         ring.gaps[ring.count % ring.slots] = gap;
         gap = skipGap(*report, endsLine);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "match/match_list.h"
 #include "platform/console.h"
@@ -175,16 +176,24 @@ void applySaveOption(const std::string& line) {
     }
 }
 
+// The most of one option row that is kept: far more than any row the
+// program writes, and a bound on what a damaged save can make it hold.
+constexpr std::size_t optionRowKeep = 4096;
+
 // Lines come in pieces of at most 79 characters; the pieces of a longer
 // line (a long counting program) are put together again before the line is
-// looked at, so no piece passes for a row of its own.
+// looked at, so no piece passes for a row of its own. A row past
+// optionRowKeep is cut there, its line end kept.
 void readSaveOptions(File& save) {
     state.reportInterval = 100;
     char piece[80];
     std::string line;
     while (save.readLine(piece, sizeof piece)) {
-        line += piece;
-        if (line.empty() || line.back() != '\n') continue;
+        const std::string_view part(piece);
+        const bool ends = !part.empty() && part.back() == '\n';
+        if (line.size() < optionRowKeep) line += part.substr(0, optionRowKeep - line.size());
+        if (!ends) continue;
+        if (line.back() != '\n') line += '\n';
         applySaveOption(line);
         line.clear();
     }

@@ -142,19 +142,51 @@ void screenCode(const char* code) {
     if (screenIsTerminal()) std::fputs(code, stdout);
 }
 
+// Where the screen stands on a terminal, from the first placement on: the
+// cursor's row and the lowest row written since the screen was cleared, so
+// that a program ended by a signal leaves the shell's prompt below them.
+int cursorRow = 0;  // 0 while nothing was placed
+int lowestRow = 0;
+
+void moveToRow(int row) {
+    cursorRow = row;
+    if (row > lowestRow) lowestRow = row;
+}
+
+// A terminal scrolls past its last row, so a row counted past it only says
+// that the prompt belongs at the bottom.
+void countLineEnds(const char* format, va_list args) {
+    if (cursorRow == 0 || !screenIsTerminal()) return;
+    char text[1024];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    for (int i = 0; i < n && i < static_cast<int>(sizeof text) - 1; ++i)
+        if (text[i] == '\n') moveToRow(cursorRow + 1);
+}
+
 }  // namespace
 
 void screenPrint(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    va_list counted;
+    va_copy(counted, args);
     std::vprintf(format, args);
+    countLineEnds(format, counted);
+    va_end(counted);
     va_end(args);
 }
 
-void clearScreen() { screenCode("\x1b[2J\x1b[H"); }
+void clearScreen() {
+    screenCode("\x1b[2J\x1b[H");
+    if (!screenIsTerminal()) return;
+    lowestRow = 0;
+    moveToRow(1);
+}
 
 void gotoXY(int col, int row) {
-    if (screenIsTerminal()) std::printf("\x1b[%d;%dH", row, col);
+    if (!screenIsTerminal()) return;
+    std::printf("\x1b[%d;%dH", row, col);
+    moveToRow(row);
 }
 
 void clearToEndOfLine() { screenCode("\x1b[K"); }
@@ -208,6 +240,9 @@ void deferInterrupts(bool on) {
 int pendingInterrupt() { return pendingSignal; }
 
 void dieBySignal(int sig) {
+    // The shell's prompt goes below everything the screen shows, not over
+    // the progress line.
+    if (cursorRow > 0 && screenIsTerminal()) std::printf("\x1b[%d;1H\n", lowestRow);
     std::fflush(nullptr);
     restoreTerminal();
     std::signal(sig, SIG_DFL);

@@ -32,8 +32,11 @@ public:
     bool print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // The "%s" scanner: skips white space, then reads a run of other bytes
-    // into `word`. False at the end of the file, with no word.
-    bool readWord(std::string& word);
+    // into `word`, keeping its first `keep` bytes: the rest of a longer word
+    // is read past, so a word without end costs no memory. False at the end
+    // of the file, with no word.
+    static constexpr std::size_t wordKeep = 4096;
+    bool readWord(std::string& word, std::size_t keep = wordKeep);
     // The "%d" scanner: skips white space, then reads an optional sign and
     // decimal digits, wrapping modulo 2^32. Gives NotNumber and consumes
     // nothing after the white space when no number stands there.
@@ -87,6 +90,9 @@ FileKind fileKind(std::string_view path);
 // True when the two paths name one file: the same existing file, or, where
 // either is missing, the same place once "." and ".." are taken out.
 bool sameFile(std::string_view a, std::string_view b);
+// `path` as an absolute path from the current directory, for a program that
+// may run elsewhere.
+std::string absolutePath(std::string_view path);
 // The directory a file name lies in ("." for a bare name).
 std::string directoryOf(std::string_view path);
 // Why the last file call failed, in a few words for the user.

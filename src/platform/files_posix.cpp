@@ -111,14 +111,14 @@ bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-bool File::readWord(std::string& word) {
+bool File::readWord(std::string& word, std::size_t keep) {
     word.clear();
     int c;
     do c = getByte();
     while (c != -1 && isBlank(c));
     if (c == -1) return false;
     while (c != -1 && !isBlank(c)) {
-        word.push_back(static_cast<char>(c));
+        if (word.size() < keep) word.push_back(static_cast<char>(c));
         c = getByte();
     }
     if (c != -1) ungetByte(c);
@@ -241,6 +241,11 @@ bool sameFile(std::string_view a, std::string_view b) {
     std::error_code ignored;
     auto place = [&](const std::string& p) { return std::filesystem::absolute(p, ignored).lexically_normal(); };
     return place(pa) == place(pb);
+}
+
+std::string absolutePath(std::string_view path) {
+    std::error_code ignored;
+    return std::filesystem::absolute(hostPath(path), ignored).lexically_normal().string();
 }
 
 std::string directoryOf(std::string_view path) {

@@ -17,6 +17,10 @@ inline constexpr std::string_view clockLibraryName = "libtornix_clock.so";
 // blank or a colon, which the loader's list of libraries cannot name.
 std::optional<std::string> findOwnLibrary(std::string_view name);
 
+// Where findOwnLibrary passed over a readable `name` because its path holds
+// a blank or a colon, that path; nullopt otherwise.
+std::optional<std::string> unnameableOwnLibrary(std::string_view name);
+
 // True when `path` is a statically linked program (an ELF file that names no
 // program interpreter), which no library can be preloaded into. False for a
 // dynamically linked one, for a script and for anything that is not an ELF

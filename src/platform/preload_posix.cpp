@@ -58,6 +58,14 @@ std::optional<std::string> findOwnLibrary(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> unnameableOwnLibrary(std::string_view name) {
+    const std::optional<std::string> dir = ownExecutableDir();
+    if (!dir) return std::nullopt;
+    for (const std::string& path : {*dir + "/" + std::string(name), *dir + "/../lib/tornix/" + std::string(name)})
+        if (path.find_first_of(" :") != std::string::npos && isReadableFile(path)) return path;
+    return std::nullopt;
+}
+
 bool isStaticProgram(std::string_view path) {
     std::ifstream file(hostPath(path), std::ios::binary);
     unsigned char ident[EI_NIDENT];

@@ -3,6 +3,8 @@
 // and for a source also the compiled robot the preprocessor writes beside it.
 #include "setup/input_checks.h"
 
+#include <array>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -132,4 +134,40 @@ void checkTournamentInputs(int source) {
     if (source != fromCommandFile) return;
     refuseTooFewRobots();
     refuseReportOverInput();
+    refuseToolFileNames();
+}
+
+namespace {
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The tool a name of StartDir would stand for, or nullptr.
+const char* toolNamed(std::string_view name) {
+    for (const char* tool : {"crobots.exe", "ppc.exe", "patch.dat"})
+        if (sameNameIgnoringCase(name, tool)) return tool;
+    return nullptr;
+}
+
+[[noreturn]] void refuseOverTool(const std::string& file, const char* tool) {
+    screenPrint("\nErrore: il file %s del torneo %s sovrascriverebbe %s\n", file.c_str(), state.tournamentName.c_str(), tool);
+    endProgram(255);
+}
+
+}  // namespace
+
+void refuseToolFileNames() {
+    constexpr std::array ownExtensions = {".dat", ".mes", tallyFileExtension, ".sco", ".csv", ".svg", ".log"};
+    for (const char* extension : ownExtensions) {
+        const std::string file = withExtension(extension);
+        if (const char* tool = toolNamed(file)) refuseOverTool(file, tool);
+    }
+    // A report of StartDir named by -d or D= is one of its files too.
+    const std::string report(state.reportFileName.view());
+    if (report.find_first_of("/\\:") != std::string::npos) return;
+    if (const char* tool = toolNamed(report)) refuseOverTool(report, tool);
 }

@@ -18,3 +18,10 @@ void requireRegularIfPresent(std::string_view name);
 // and, for a command file, a report that would overwrite one of the
 // tournament's own files or whose directory does not exist.
 void checkTournamentInputs(int source);
+
+// Refuses a tournament name whose own files (save, pool, tallies, report,
+// per-value files, log) would take the name of a tool of StartDir, compared
+// without regard to case, as DOS compares names: the tournament "patch"
+// would take patch.dat for its save and delete it. Runs before anything is
+// made or deleted.
+void refuseToolFileNames();

@@ -81,6 +81,7 @@ int tornixMain(int argc, char** argv) {
     if (!state.quiet) showFirstBanner();
     allocateStorage();
     deriveNames();
+    refuseToolFileNames();
     if (state.twoPhase) state.faceToFace = 1;
     if (!state.quiet) showSecondScreen();
     bool fresh = decideNewOrResume();

@@ -171,8 +171,9 @@ void deriveNames() {
         if (!state.outputBaseArg.append(".sco") || !state.reportFileName.set(state.outputBaseArg.view())) refuseReportName();
     } else {
         state.tournamentName = state.outputBaseArg;
-        state.tournamentName.cutAt('.');
+        // The directories go first: a dot in one ("../sib/keep.txt") does not cut the name.
         stripDirectories(state.tournamentName);
+        state.tournamentName.cutAt('.');
         if (!state.outputBaseArg.contains('.') && !state.outputBaseArg.append(".sco")) refuseReportName();
         if (!state.reportFileName.set(state.outputBaseArg.view())) refuseReportName();
     }

@@ -11,6 +11,7 @@
 #include "setup/workdir.h"
 #include "state/arith.h"
 #include "state/tournament_state.h"
+#include "tuning/balanced_standings.h"
 #include "tuning/value_pool.h"
 #include "tuning/value_results.h"
 
@@ -89,7 +90,13 @@ void writeHeader(File* file, int32_t entryCount) {
     std::snprintf(text, sizeof text, " Migliori valori dopo %ld incontri su %ld (%ld %%):\n", static_cast<long>(done),
                   static_cast<long>(total), static_cast<long>(percent));
     emit(file, text);
-    emit(file, " Ripetizioni   -   Valore\n");
+    emit(file, standingsByBalancedShare() ? balancedStandingsHeader() : " Ripetizioni   -   Valore\n");
+}
+
+// The classic order by copies, or under the bayes draw the balanced share's.
+void orderRows(ValueTable& table) {
+    orderByCopies(table);
+    if (standingsByBalancedShare()) orderByBalancedShare(table.order, table.rowCount, table.rows);
 }
 
 // The report file is rewritten whole; false when it cannot be created or written.
@@ -107,10 +114,14 @@ void writeBestValues(File* file, int16_t maxLines, int32_t entryCount) {
     ValueTable table;
     if (!countValues(table)) tooManyValues(file);
     writeHeader(file, entryCount);
-    orderByCopies(table);
+    orderRows(table);
     char text[64];
     for (int i = 0; i < table.rowCount && i < maxLines; ++i) {
         const ValueRow& row = table.rows[table.order[i]];
+        if (standingsByBalancedShare()) {
+            emit(file, balancedStandingsRow(row).c_str());
+            continue;
+        }
         std::snprintf(text, sizeof text, "%6ld         - %20s\n", static_cast<long>(row.copies), row.value);
         emit(file, text);
     }
@@ -122,7 +133,7 @@ bool readStandings(std::vector<StandingsRow>& rows) {
     // no "D=") leaves the pool's draw mapping each number to the same slot.
     ValueTable table;
     if (!countValuesInPlace(table)) return false;
-    orderByCopies(table);
+    orderRows(table);
     for (int i = 0; i < table.rowCount; ++i) rows.push_back({table.rows[table.order[i]].value, table.rows[table.order[i]].copies});
     return true;
 }

@@ -95,6 +95,10 @@ std::string reportOver(const std::string& report, const std::string& input) {
     return "\nErrore: il file dei risultati " + report + " sovrascriverebbe " + input + "\n";
 }
 
+std::string overTool(const std::string& file, const std::string& tournament, const std::string& tool) {
+    return "\nErrore: il file " + file + " del torneo " + tournament + " sovrascriverebbe " + tool + "\n";
+}
+
 std::string tooFew(const std::string& mode, int robots, int needed) {
     return "\nErrore nel file torneo.rob\nTroppo pochi robot per la modalita' " + mode + ": " + std::to_string(robots) +
            " (min " + std::to_string(needed) + ")\n";
@@ -203,6 +207,21 @@ INSTANTIATE_TEST_SUITE_P(
                 reportOver("sub/../crobots.exe", "crobots.exe")},
         Refusal{"ReportInAMissingDirectory", nullptr, {"-q", "-f", "-d=altrove/torneo"},
                 "\nErrore: la directory del file dei risultati altrove/torneo.sco non esiste\n"},
+        // A tournament whose own files would be a tool of StartDir, its name
+        // compared as DOS compares names: "patch" would take the game's
+        // patch.dat for its save.
+        Refusal{"TournamentNamedPatch", nullptr, {"-q", "-f", "-d=patch"}, overTool("patch.dat", "patch", "patch.dat")},
+        Refusal{"ReportNamedPatchDat", nullptr, {"-q", "-f", "-d=patch.dat"}, overTool("patch.dat", "patch", "patch.dat")},
+        Refusal{"TournamentNamedPatchInCapitals", nullptr, {"-q", "-f", "-d=PATCH.txt"},
+                overTool("PATCH.dat", "PATCH", "patch.dat")},
+        Refusal{"CommandFileNamedPatch",
+                all({write("Patch.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\n"), write("Patch.mem", "37\n")}),
+                {"-q", "-f", "Patch"}, overTool("Patch.dat", "Patch", "patch.dat")},
+        Refusal{"ReportNamedLikeTheGame", nullptr, {"-q", "-f", "-d=Crobots.EXE"},
+                overTool("Crobots.EXE", "Crobots", "crobots.exe")},
+        Refusal{"ReportOptionNamedLikeThePreprocessor",
+                write("torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\nD=PPC.EXE\n"), {"-q", "-f"},
+                overTool("PPC.EXE", "torneo", "ppc.exe")},
         // Too few robots for the mode: nothing would be played.
         Refusal{"ThreeRobotsFourVsFour", write("torneo.rob", "3\n1\ntuned.pr\nrook.r\nsniper.r\n"), {"-q"},
                 tooFew("4vs4", 3, 4)},

@@ -431,4 +431,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Interruption{"SigtermInTheMatchLoop", Moment::matchLoop, false}),
     [](const auto& info) { return info.param.name; });
 
+// After Ctrl-C the shell's prompt must not land over the progress line: the
+// program's last bytes put the cursor on the lowest row the screen used
+// since it was last cleared, and go down one line.
+TEST(InterruptedRun, LeavesTheCursorBelowTheScreensLastUsedRow) {
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 1000);
+    OnTerminal t(dir.path(), {"-f", "prova"}, {{"CROBOTS_MATCH_MS", "20"}});
+    ASSERT_TRUE(waitUntil([&] { return t.screen().find("Premi un tasto") != std::string::npos; }, 30)) << t.screen();
+    t.type("x");
+    ASSERT_TRUE(waitUntil([&] { return t.screen().find("In corso: Match 1 su 3") != std::string::npos; }, 30)) << t.screen();
+    t.type("\x03");
+    std::optional<int> status = t.end();
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+
+    const std::string screen = t.screen();
+    const std::string shown = screen.substr(screen.rfind("\x1b[2J"));
+    int lowest = 0;
+    const std::regex placement("\x1b\\[([0-9]+);[0-9]+H");
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), placement); it != std::sregex_iterator(); ++it)
+        lowest = std::max(lowest, std::stoi((*it)[1]));
+    EXPECT_GE(lowest, 21) << "the progress line's row";
+    const std::string ending = "\x1b[" + std::to_string(lowest) + ";1H\r\n";
+    ASSERT_GE(shown.size(), ending.size());
+    EXPECT_EQ(shown.substr(shown.size() - ending.size()), ending);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -200,6 +201,88 @@ TEST(RealBuilds, WithoutTheLibraryOneNoticeAndTheRunsGoOn) {
         expectTheRealClock(secondsInLog(readFile(dir / "torneo.log")), c.runs);
         EXPECT_TRUE(exists(dir / "torneo.sco"));
         EXPECT_FALSE(exists(dir / "torneo"));
+    }
+}
+
+// A library the loader cannot be given (its path holds a blank or a colon)
+// is named with the reason, not reported as missing.
+TEST(RealBuilds, ALibraryInAPathWithABlankIsNamedWithTheReason) {
+    struct Case {
+        const char* name;
+        std::string place;  // the directory of the copy of tornix and its library
+        std::string what;
+    };
+    const Case cases[] = {
+        {"a blank", "con spazio", "uno spazio"},
+        {"a colon", "due:punti", "\":\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        layOutTournament(dir, 3, 4, "40\n");
+        const std::string exe = dir / (c.place + "/tornix");
+        installCopy(exe, dir / (c.place + "/libtornix_clock.so"));
+        RunResult r = run(dir.path(), exe, {"-f"}, {.input = "xxxx"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const std::string notice = "\nAvviso: libtornix_clock.so inutilizzabile, il suo percorso contiene " + c.what +
+                                   ", che LD_PRELOAD non ammette:\n" + fs::canonical(dir.path()).string() + "/" + c.place +
+                                   "/libtornix_clock.so\npartite dello stesso secondo uguali\n";
+        EXPECT_EQ(occurrences(r.out, notice), 1) << r.out;
+        EXPECT_EQ(r.out.find("non trovata"), std::string::npos) << r.out;
+    }
+}
+
+// The library found and the game dynamic, yet the runs do not reach it: the
+// game tells, by the mark it does not leave, and the notice comes once while
+// the runs go on and again among the closing lines (not under -q).
+TEST(RealBuilds, AGameTheLibraryDoesNotReachIsNoticedFromItsFirstRun) {
+    const std::string notice =
+        "\nAvviso: il gioco non ha usato libtornix_clock.so: le partite possono avere lo\n"
+        "stesso secondo (gioco statico o a 32 bit, o script che svuota l'ambiente)\n";
+    struct Case {
+        const char* name;
+        std::string game;  // the script's command, before "$@"
+        bool staticGame;
+        std::vector<std::string> args;
+        int notices;       // how often the notice stands on the screen
+        bool ownSeconds;   // every run had a second of its own
+    };
+    const std::string dynamicGame = CROBOTS_BIN, staticGame = CROBOTS_STATIC_BIN;
+    const Case cases[] = {
+        {"a static game behind a script", "exec '" + staticGame + "'", true, {"-f", "-t"}, 2, false},
+        {"the same, quiet", "exec '" + staticGame + "'", true, {"-q", "-f", "-t"}, 0, false},
+        {"a script that clears the environment", "exec env -i CROBOTS_BUILD=3.4 '" + dynamicGame + "'", false, {"-f", "-t"}, 2,
+         false},
+        {"the same, in lanes", "exec env -i CROBOTS_BUILD=3.4 '" + dynamicGame + "'", false, {"-f", "-t", "-j=3"}, 2, false},
+        {"a dynamic game behind a script", "exec '" + dynamicGame + "'", false, {"-f", "-t"}, 0, true},
+        {"a script that runs the game without exec", "'" + dynamicGame + "'", false, {"-f", "-t", "-j=2"}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.staticGame && staticGame.empty()) {
+            std::printf("skipped %s: no static copy of the game was built\n", c.name);
+            continue;
+        }
+        TempDir dir;
+        layOutTournament(dir, 3, 4, "40\n");
+        writeScript(dir / "crobots.exe", c.game + " \"$@\"\n");
+        RunResult r = tornix(dir.path(), c.args, {.input = "xxxx", .env = {{"CROBOTS_BUILD", "3.4"}}});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(occurrences(r.out, notice), c.notices) << r.out;
+        EXPECT_EQ(occurrences(r.out, "Avviso"), c.notices) << r.out;
+        if (c.notices > 0) {
+            EXPECT_EQ(r.out.substr(r.out.size() - notice.size()), notice) << "the last of the closing lines";
+        }
+        const std::vector<long> seconds = secondsInLog(readFile(dir / "torneo.log"));
+        if (c.ownSeconds) {
+            std::vector<long> sorted = seconds;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two runs shared a second";
+        } else {
+            expectTheRealClock(seconds, 12);
+        }
+        EXPECT_EQ(seconds.size(), 12u);
+        EXPECT_FALSE(exists(dir / "torneo")) << "the mark kept the WorkDir";
     }
 }
 

@@ -4,6 +4,7 @@
 // damaged tally file refused; a save without one resumed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <filesystem>
 #include <regex>
@@ -152,6 +153,41 @@ TEST(ValueResults, TableEqualsAReplayOfTheLogInTheOrderOfTheStandings) {
     verdict = verdict.substr(0, verdict.find('\n'));
     EXPECT_NE(svg.find(">" + verdict + "</text>"), npos) << verdict;
     EXPECT_TRUE(r.out.ends_with(verdict + "\n Risultati per valore nei file torneo.csv e torneo.svg\n")) << r.out;
+}
+
+// Under -s=bayes the standings, on the screen and in the report file, go by
+// the balanced share and show it; the table follows their order.
+TEST(ValueResults, UnderTheBayesDrawTheStandingsShowAndFollowTheBalancedShare) {
+    TempDir dir;
+    layOutLoggingTournament(dir, 12);
+    RunResult r = tornix(dir.path(), {"-f", "-s=bayes"}, {.input = "x"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+
+    const std::string sco = readFile(dir / "torneo.sco");
+    std::vector<std::string> report = dosRows(sco);
+    ASSERT_EQ(report.size(), 6u) << sco;
+    EXPECT_EQ(report[1], " Ripetizioni   -   Valore             Bilanciato");
+    std::vector<std::string> table = dosRows(readFile(dir / "torneo.csv"));
+    ASSERT_EQ(table.size(), 5u);
+    double previous = 101;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::vector<std::string> f = fields(table[i + 1]);
+        ASSERT_GE(f.size(), 12u) << table[i + 1];
+        char row[96];
+        if (f[9].empty()) {
+            std::snprintf(row, sizeof row, "%6s         - %20s", f[8].c_str(), f[0].c_str());
+            previous = -1;  // an unplayed value comes after every played one
+        } else {
+            std::snprintf(row, sizeof row, "%6s         - %20s   %6s %%", f[8].c_str(), f[0].c_str(), f[9].c_str());
+            EXPECT_LE(std::stod(f[9]), previous) << "not in the order of the balanced share";
+            previous = std::stod(f[9]);
+        }
+        EXPECT_EQ(report[i + 2], row);
+    }
+    // The final screen shows the same standings.
+    std::string shown = sco;
+    for (std::size_t at; (at = shown.find("\r\n")) != npos;) shown.erase(at, 1);
+    EXPECT_NE(r.out.find(shown), npos) << r.out;
 }
 
 TEST(ValueResults, QuietRunShowsNoVerdictButWritesBothFiles) {

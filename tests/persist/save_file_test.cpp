@@ -323,6 +323,9 @@ TEST_F(SaveTailTest, RestoresEntriesCountersAndOptionRows) {
         {"a long counting program", "0\n1\nT\nC=" + long95 + "\n", "", {0, {}, 1, 100, 2, long95 + "\n"}},
         // 99 characters fill the field: the line break gives way.
         {"the longest counting program", "0\n1\nT\nC=" + long99 + "\n", "", {0, {}, 1, 100, 2, long99}},
+        // A row far past any the program writes is cut as it is read, and the
+        // row after it is a row of its own.
+        {"a blank row of a million blanks", "0\n1\n" + std::string(1000000, ' ') + "\nM=7\n", "", {0, {}, 1, 7}},
     };
     e2e::writeFile(path("torneo.log"), "");
     for (const Case& c : cases) {
@@ -362,9 +365,13 @@ TEST_F(SaveTailTest, DamagedRowsAreRefusedWithTheWorkDirRemovedAndTheSaveKept) {
         {"more after the counter on its line", "0\n1 2\n"},
         {"a report name too long", "0\n1\nD=" + std::string(50, 'r') + "\n"},
         {"a counting program too long", "0\n1\nT\nC=" + std::string(100, 'c') + "\n"},
+        {"a counting program of a million characters", "0\n1\nT\nC=" + std::string(1000000, 'c') + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A refused row may have filled a field before it was refused.
+        unit::resetState();
+        arrange();
         Tail got;
         Outcome o = readTail(c.tail, got);
         EXPECT_EQ(o.code, 255);

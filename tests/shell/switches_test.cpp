@@ -289,8 +289,10 @@ TEST_F(SwitchesTest, DerivesTheTournamentAndReportNames) {
         {{"x\\y/prova"}, "x\\y/prova.rob", "prova", "prova.sco"},
         {{"-d=risultati"}, "torneo.rob", "risultati", "risultati.sco"},
         {{"-d="}, "torneo.rob", "torneo", "torneo.sco"},
-        // The cut at the first "." comes before the directories go.
-        {{"-d=c:\\tmp.1\\prova"}, "torneo.rob", "tmp", "c:\\tmp.1\\prova"},
+        // The directories go before the cut at the first ".".
+        {{"-d=c:\\tmp.1\\prova"}, "torneo.rob", "prova", "c:\\tmp.1\\prova"},
+        {{"-d=../sib/keep.txt"}, "torneo.rob", "keep", "../sib/keep.txt"},
+        {{"-d=a.b/c.d.e"}, "torneo.rob", "c", "a.b/c.d.e"},
         {{"-d=out/x.txt"}, "torneo.rob", "x", "out/x.txt"},
         {{"prova", "-d=out\\res"}, "prova.rob", "res", "out\\res.sco"},
         {{"-d=a/b\\c"}, "torneo.rob", "c", "a/b\\c.sco"},

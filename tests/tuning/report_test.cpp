@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "state/tournament_state.h"
 #include "support/e2e.h"
 #include "support/state_fixture.h"
+#include "tuning/draw_policy.h"
+#include "tuning/value_tallies.h"
 
 namespace {
 
@@ -108,6 +111,70 @@ TEST_F(ReportTest, OrdersEqualCountsByTheExchangeProcedure) {
         setPool(c.pool);
         EXPECT_EQ(printedValues(), c.printed);
     }
+}
+
+// What each value did, in two entries met by all three played values, with
+// seats enough that any fair estimate orders them alike: 20 won 300 of 400
+// in one and 0 of 100 in the other (60 % of its seats, a balanced 37.5 %);
+// 10 won half of each (50 %); 30 a quarter of each (25 %); 40 was never played.
+void tallyFourValues() {
+    auto seats = [](const char* value, const char* entry, int wins, int losses) {
+        for (int i = 0; i < wins; ++i) tallySeat(value, entry, SeatOutcome::win);
+        for (int i = 0; i < losses; ++i) tallySeat(value, entry, SeatOutcome::loss);
+    };
+    seats("20", "0-1", 300, 100);
+    seats("20", "0-2", 0, 100);
+    seats("10", "0-1", 200, 200);
+    seats("10", "0-2", 50, 50);
+    seats("30", "0-1", 100, 300);
+    seats("30", "0-2", 25, 75);
+}
+
+// The row of a played value under the balanced order, its share as the
+// program's one balanced estimate gives it.
+std::string balancedRow(int copies, const std::string& value) {
+    const std::string share = percentText(balancedEstimateOf(*state.valueTallies.find(value)).rate) + " %";
+    char text[96];
+    std::snprintf(text, sizeof text, "%6d         - %20s   %8s\n", copies, value.c_str(), share.c_str());
+    return text;
+}
+
+// Under the bayes draw the standings go by the balanced share, shown beside
+// each value, not by the copies nor by the share of all seats; the values
+// not played come last, by copies. Under the pool's draw the same pool and
+// tallies give the classic standings, byte for byte.
+TEST_F(ReportTest, UnderTheBayesDrawTheStandingsGoByTheBalancedShare) {
+    const Values values = {"30", "30", "30", "20", "20", "10", "40", "40"};
+    setPool(values);
+    tallyFourValues();
+    state.matchIndex = 9;
+    state.drawPolicy = bayesDraw;
+    const std::string bayes = " Migliori valori dopo 10 incontri su 40 (25 %):\n"
+                              " Ripetizioni   -   Valore             Bilanciato\n" +
+                              balancedRow(1, "10") + balancedRow(2, "20") + balancedRow(3, "30") +
+                              "     2         -                   40\n";
+    EXPECT_EQ(onScreen(18, 40), bayes);
+    EXPECT_EQ(inFile(100, 40), crlf(bayes));
+    EXPECT_EQ(bayes.find("20     60.0 %"), std::string::npos) << "the share of all its seats";
+    std::vector<StandingsRow> rows;
+    ASSERT_TRUE(readStandings(rows));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_STREQ(rows[0].value, "10");
+    EXPECT_STREQ(rows[3].value, "40");
+    // The line limit keeps the best by the balanced share.
+    EXPECT_EQ(onScreen(2, 40), bayes.substr(0, bayes.find("     3 ")));
+
+    setPool(values);
+    state.drawPolicy = poolDraw;
+    const std::string pool =
+        " Migliori valori dopo 10 incontri su 40 (25 %):\n"
+        " Ripetizioni   -   Valore\n"
+        "     3         -                   30\n"
+        "     2         -                   20\n"
+        "     2         -                   40\n"
+        "     1         -                   10\n";
+    EXPECT_EQ(onScreen(18, 40), pool);
+    EXPECT_EQ(inFile(100, 40), crlf(pool));
 }
 
 TEST_F(ReportTest, HeaderShowsTheProgress) {

@@ -1,0 +1,28 @@
+// The rule is the text, not the schedule: whatever order the runs come in,
+// a redirected output gets one line for each change of the text (and the
+// first line of every program run, a resume's included).
+#include "match/progress_line.h"
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace {
+
+std::string lastPrinted;  // the text of the last line printed off a terminal
+
+}  // namespace
+
+void showProgressLine(std::string_view text, int row) {
+    if (screenIsTerminal()) {
+        gotoXY(1, row);
+        screenPrint("%.*s", static_cast<int>(text.size()), text.data());
+        clearToEndOfLine();
+        return;
+    }
+    if (text == lastPrinted) return;
+    lastPrinted = text;
+    screenPrint("%s\n", lastPrinted.c_str());
+}
+
+void forgetProgressLine() { lastPrinted.clear(); }

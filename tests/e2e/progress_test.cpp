@@ -1,0 +1,78 @@
+// The "In corso" line off a terminal: a batch log gets a line when the text
+// changes, not one per game run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/e2e_fixtures.h"
+
+using namespace e2e;
+
+namespace {
+
+std::vector<std::string> progressLines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (std::size_t at = out.find("In corso: "); at != std::string::npos; at = out.find("In corso: ", at + 1))
+        lines.push_back(out.substr(at, out.find('\n', at) - at));
+    return lines;
+}
+
+}  // namespace
+
+// Three entries of four runs each: one line per entry, where every run
+// printed one before.
+TEST(ProgressLine, OffATerminalOneLinePerEntry) {
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 4, "O\n");
+
+    RunResult r = tornix(dir.path(), {"-q", "-f", "prova"});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "In corso: Match 1 su 3\nIn corso: Match 2 su 3\nIn corso: Match 3 su 3\n");
+}
+
+// With lanes the runs of two entries may start in turn: the line is printed
+// again only when its text changes, never twice in a row, and every entry
+// has its line.
+TEST(ProgressLine, OffATerminalWithLanesNoLineRepeatsTheOneBefore) {
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 4, "O\n");
+
+    RunResult r = tornix(dir.path(), {"-q", "-f", "-j=3", "prova"});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> lines = progressLines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.out;
+    EXPECT_LT(lines.size(), 12u) << r.out;
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << r.out;
+    for (const char* entry : {"In corso: Match 1 su 3", "In corso: Match 2 su 3", "In corso: Match 3 su 3"})
+        EXPECT_GE(occurrences(r.out, std::string(entry) + "\n"), 1) << r.out;
+}
+
+// A resume prints its first run's line, then one per entry as before.
+TEST(ProgressLine, OffATerminalAResumeShowsItsFirstRun) {
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 2, "O\n");
+    RunResult first = tornix(dir.path(), {"-f", "prova"}, {.input = "xS"});
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    ASSERT_EQ(occurrences(first.out, "In corso: Match 1 su 3\n"), 1) << first.out;
+    ASSERT_TRUE(exists(dir / "prova.dat"));
+
+    RunResult second = tornix(dir.path(), {"-q", "prova"});
+
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_EQ(second.out, "In corso: Match 2 su 3\nIn corso: Match 3 su 3\n");
+}
+
+// Each phase of -a is a schedule of its own and starts with its own line.
+TEST(ProgressLine, OffATerminalEachPhaseShowsItsEntries) {
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 2, "O\n");
+
+    RunResult r = tornix(dir.path(), {"-q", "-a", "prova"});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "In corso: Match 1 su 3\nIn corso: Match 2 su 3\nIn corso: Match 3 su 3\nIn corso: Match 1 su 1\n");
+}
