@@ -1,12 +1,15 @@
 // Save writing and the tail of save reading. A save goes to temporary files
-// that are renamed into place, the pool file first and the save file last:
-// a program killed while saving leaves the complete new save or none.
+// that are put in place as one through a commit record: a program killed
+// while saving leaves the complete new save or the old one.
 #include "persist/save_file.h"
 
 #include <cstdint>
 #include <string>
 
 #include "match/match_list.h"
+#include "persist/match_log.h"
+#include "persist/run_table.h"
+#include "persist/save_commit.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "persist/tally_file.h"
@@ -18,8 +21,6 @@
 #include "tuning/value_pool.h"
 
 namespace {
-
-std::string startDirName(const char* extension) { return "..\\" + std::string(state.tournamentName.view()) + extension; }
 
 // Rows 13 to 16: the options that differ from a new tournament's.
 void writeOptionRows(File& out) {
@@ -60,36 +61,62 @@ bool writeSaveRows(const std::string& path, int32_t entryCount) {
     return out->commit() && out->close();
 }
 
-[[noreturn]] void saveFailed(const std::string& saveTemp, const std::string& poolTemp) {
-    deleteFile(saveTemp);
-    deleteFile(poolTemp);
-    deleteFile(startDirName(tallyFileExtension) + ".tmp");
+[[noreturn]] void saveFailed() {
     screenPrint("Errore nel salvataggio!\n");
     fatalStop();
 }
 
+std::string startDirBase() { return "..\\" + std::string(state.tournamentName.view()); }
+
+// The log and the per-run table as a save that counts every run applied.
+void keepWholeFiles() {
+    state.keptLogBytes = matchLogLength();
+    state.keptTableBytes = runTableLength();
+}
+
+// The log and the per-run table taken back to `rollback`, beside their
+// names; gives the extensions written.
+bool writeRolledBack(const SaveRollback& rollback, std::vector<std::string>& written) {
+    const std::string base = startDirBase();
+    if (state.logMode != 0 && state.logStream != nullptr) {
+        state.logStream->flush();
+        if (!writeKeptBytes(base + ".log", base + ".log.tmp", rollback.logStart, rollback.log)) return false;
+        written.push_back(".log");
+    }
+    flushRunTable();
+    int64_t rows = 0;
+    if (runTableOpen() && !writeKeptRows(base + runTableExtension, base + runTableExtension + ".tmp", rollback.tableStart, rollback.table,
+                       rollback.rowsStart + 1, rows))
+        return false;
+    if (runTableOpen()) written.push_back(runTableExtension);
+    state.runsInTable = rollback.rowsStart + rows;
+    state.keptLogBytes = rollback.logStart;
+    for (const ByteSpan& span : rollback.log) state.keptLogBytes += span.end - span.begin;
+    state.keptTableBytes = rollback.tableStart;
+    for (const ByteSpan& span : rollback.table) state.keptTableBytes += span.end - span.begin;
+    return true;
+}
+
 }  // namespace
 
-void writeSaveFile(int32_t entryCount) {
-    std::string save = startDirName(".dat"), pool = startDirName(".mes");
-    std::string saveTemp = save + ".tmp", poolTemp = pool + ".tmp";
-    if (!writeSaveRows(saveTemp, entryCount)) saveFailed(saveTemp, poolTemp);
-    if (!writeValueLines(poolTemp.c_str())) saveFailed(saveTemp, poolTemp);
-    // The tally file goes into place first, the save file last.
-    std::string tallies = startDirName(tallyFileExtension);
-    if (!writeTallyFile(tallies + ".tmp", entriesDone())) saveFailed(saveTemp, poolTemp);
-    if (!renameFile(tallies + ".tmp", tallies)) saveFailed(saveTemp, poolTemp);
-    if (!renameFile(poolTemp, pool)) {
-        deleteFile(tallies);
-        saveFailed(saveTemp, poolTemp);
+void writeSaveFile(int32_t entryCount, const SaveRollback* rollback) {
+    const std::string base = startDirBase();
+    std::vector<std::string> extensions;
+    if (rollback == nullptr) keepWholeFiles();
+    else if (!writeRolledBack(*rollback, extensions)) {
+        removeUncommittedSave(base);
+        saveFailed();
     }
-    if (!renameFile(saveTemp, save)) {
-        // The files just put in place belong to a save that is not there:
-        // they go too.
-        deleteFile(pool);
-        deleteFile(tallies);
-        saveFailed(saveTemp, poolTemp);
+    bool written = writeSaveRows(base + ".dat.tmp", entryCount) && writeValueLines((base + ".mes.tmp").c_str()) &&
+                   writeTallyFile(base + tallyFileExtension + ".tmp", entriesDone());
+    if (!written) {
+        removeUncommittedSave(base);
+        saveFailed();
     }
+    // The save file last: until it is in place, a listing shows the old one.
+    extensions.insert(extensions.begin(), {tallyFileExtension, ".mes"});
+    extensions.push_back(".dat");
+    if (!commitSaveFiles(base, extensions)) saveFailed();
     if (!state.quiet) screenPrint("\n\n Situazione salvata nel file  %s.dat\n", state.tournamentName.c_str());
 }
 

@@ -358,6 +358,7 @@ TEST(InterruptedRun, RemovesTheWorkDirBeforeEndingBySignal) {
         EXPECT_FALSE(exists(dir / "torneo.dat"));
         auto after = snapshot(dir.path());
         after.erase("torneo.log");  // the log the tournament kept
+        after.erase("torneo.partite.csv");  // and its table of the runs
         EXPECT_EQ(after, before);
         // Nothing stands in the way of the next start.
         RunResult next = tornix(dir.path(), {"-q", "-f", "-m=1"}, {.env = {{"CROBOTS_MATCH_MS", "0"}}});

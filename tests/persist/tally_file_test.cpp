@@ -40,9 +40,18 @@ TEST_F(TallyFileTest, WritesAFormatLineThenTheSaveCounterThenARowPerValuePlayed)
     tallySeat("40", "0-2", SeatOutcome::loss);
     tallySeat("40", "0-1", SeatOutcome::loss);
     tallySeat("a,b", "0-1-2-3", SeatOutcome::tie);
+    state.winReward = 5;
+    state.drawReward = 1;
+    state.lossPenalty = 2;
+    state.clockOffset = 123456789;
+    state.runsInTable = 4;
+    state.keptLogBytes = 5000000000;
+    state.keptTableBytes = 321;
     ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
-    EXPECT_EQ(e2e::readFile(path("torneo.esi")), dosLines({"tornix-esiti 2", "salvataggio 7", "estrazione pool", "valori 2",
-                                                          "40 1 0 2 2", "0-1 1 0 1", "0-2 0 0 1", "a,b 0 1 0 1", "0-1-2-3 0 1 0"}));
+    EXPECT_EQ(e2e::readFile(path("torneo.esi")),
+              dosLines({"tornix-esiti 3", "salvataggio 7", "estrazione pool", "premio 5", "pareggio 1", "penalita 2", "orologio 123456789",
+                        "partite 4", "log 5000000000", "tabella 321", "valori 2", "40 1 0 2 2", "0-1 1 0 1", "0-2 0 0 1", "a,b 0 1 0 1",
+                        "0-1-2-3 0 1 0"}));
     state.drawPolicy = 1;
     ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
     EXPECT_NE(e2e::readFile(path("torneo.esi")).find("\r\nestrazione bayes\r\n"), std::string::npos);
