@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -147,6 +148,22 @@ TEST(RealBuilds, ResumedTournamentGoesOnWithSecondsOfItsOwn) {
     RunResult resumed = tornix(dir.path(), {"-q"}, {.env = build});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
     expectASecondOfItsOwnEachRun(secondsInLog(readFile(dir / "torneo.log")), 12);
+}
+
+// Each tournament's clock starts from a base of its own: two played one
+// after the other see no second in common.
+TEST(RealBuilds, TwoTournamentsInARowShareNoClockSecond) {
+    TempDir dir;
+    layOutTournament(dir, 3, 4, "40\n");
+    std::vector<long> seconds[2];
+    for (auto& played : seconds) {
+        RunResult r = tornix(dir.path(), {"-q", "-f", "-t"}, {.env = {{"CROBOTS_BUILD", "3.4"}}});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        played = secondsInLog(readFile(dir / "torneo.log"));
+        expectASecondOfItsOwnEachRun(played, 12);
+    }
+    for (long second : seconds[1])
+        EXPECT_EQ(std::find(seconds[0].begin(), seconds[0].end(), second), seconds[0].end()) << second;
 }
 
 TEST(RealBuilds, InstalledLayoutFindsTheLibraryUnderLib) {
