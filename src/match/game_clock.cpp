@@ -25,10 +25,11 @@ void showNotice(const char* text) {
 }
 
 // A new tournament's offsets start from a base of its own, so that two
-// tournaments played side by side or one after the other do not meet in the
-// same seconds. Below 2^30, so that a long tournament stays far from the end
-// of the 32-bit count.
-int32_t freshClockBase() { return static_cast<int32_t>(systemRandom32() >> 2); }
+// tournaments played side by side or one after the other meet in the same
+// seconds only by a chance of a few runs in 2^24. Not more: a game that keeps
+// the time in 32 signed bits still reads a clock that has not wrapped, years
+// from now.
+int32_t freshClockBase() { return static_cast<int32_t>(systemRandom32() >> 8); }
 
 }  // namespace
 
