@@ -148,8 +148,9 @@ TEST_F(TallyFileTest, TheKeptRowsOfASaveHoldUnlessASwitchGivesThem) {
     EXPECT_EQ(state.keptLogBytes, 5000000000);
     EXPECT_EQ(state.keptTableBytes, 640);
 
-    state = TournamentState{};
-    setPool({"35", "40"});
+    state.winReward = 3;
+    state.lossPenalty = 1;
+    state.clockOffset = -1;
     e2e::writeFile(path("torneo.esi"), "tornix-esiti 2\nsalvataggio 3\nestrazione pool\nvalori 0\n");
     ASSERT_EQ(read(3).code, -1);
     EXPECT_EQ(state.winReward, 3);
