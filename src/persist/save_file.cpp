@@ -74,26 +74,31 @@ void keepWholeFiles() {
     state.keptTableBytes = runTableLength();
 }
 
-// The log and the per-run table taken back to `rollback`, beside their
-// names; gives the extensions written.
-bool writeRolledBack(const SaveRollback& rollback, std::vector<std::string>& written) {
-    const std::string base = startDirBase();
-    if (state.logMode != 0 && state.logStream != nullptr) {
-        state.logStream->flush();
-        if (!writeKeptBytes(base + ".log", base + ".log.tmp", rollback.logStart, rollback.log)) return false;
-        written.push_back(".log");
-    }
+int64_t keptLength(int64_t start, const std::vector<ByteSpan>& spans) {
+    for (const ByteSpan& span : spans) start += span.end - span.begin;
+    return start;
+}
+
+// The log taken back to `rollback`, beside its name.
+bool rollLogBack(const SaveRollback& rollback, std::vector<std::string>& written) {
+    if (state.logMode == 0 || state.logStream == nullptr) return true;
+    const std::string log = startDirBase() + ".log";
+    if (!state.logStream->flush() || !writeKeptBytes(log, log + ".tmp", rollback.logStart, rollback.log)) return false;
+    written.push_back(".log");
+    state.keptLogBytes = keptLength(rollback.logStart, rollback.log);
+    return true;
+}
+
+// The per-run table taken back to `rollback`, its rows numbered anew.
+bool rollTableBack(const SaveRollback& rollback, std::vector<std::string>& written) {
+    if (!runTableOpen()) return true;
+    const std::string table = startDirBase() + runTableExtension;
     flushRunTable();
     int64_t rows = 0;
-    if (runTableOpen() && !writeKeptRows(base + runTableExtension, base + runTableExtension + ".tmp", rollback.tableStart, rollback.table,
-                       rollback.rowsStart + 1, rows))
-        return false;
-    if (runTableOpen()) written.push_back(runTableExtension);
+    if (!writeKeptRows(table, table + ".tmp", rollback.tableStart, rollback.table, rollback.rowsStart + 1, rows)) return false;
+    written.push_back(runTableExtension);
     state.runsInTable = rollback.rowsStart + rows;
-    state.keptLogBytes = rollback.logStart;
-    for (const ByteSpan& span : rollback.log) state.keptLogBytes += span.end - span.begin;
-    state.keptTableBytes = rollback.tableStart;
-    for (const ByteSpan& span : rollback.table) state.keptTableBytes += span.end - span.begin;
+    state.keptTableBytes = keptLength(rollback.tableStart, rollback.table);
     return true;
 }
 
@@ -103,7 +108,7 @@ void writeSaveFile(int32_t entryCount, const SaveRollback* rollback) {
     const std::string base = startDirBase();
     std::vector<std::string> extensions;
     if (rollback == nullptr) keepWholeFiles();
-    else if (!writeRolledBack(*rollback, extensions)) {
+    else if (!rollLogBack(*rollback, extensions) || !rollTableBack(*rollback, extensions)) {
         removeUncommittedSave(base);
         saveFailed();
     }
@@ -113,7 +118,7 @@ void writeSaveFile(int32_t entryCount, const SaveRollback* rollback) {
         removeUncommittedSave(base);
         saveFailed();
     }
-    // The save file last: until it is in place, a listing shows the old one.
+    // The save file last: it is what a start looks for.
     extensions.insert(extensions.begin(), {tallyFileExtension, ".mes"});
     extensions.push_back(".dat");
     if (!commitSaveFiles(base, extensions)) saveFailed();
