@@ -85,7 +85,9 @@ void openRunTable(bool fresh) {
         screenPrint("\n\nNon riesco a creare il file %s.\n", name.c_str());
         endProgram(255);
     }
-    if (fresh && !table->write(std::string(runTableHeader) + "\r\n")) tableFailed();
+    tableBytes = table->length();
+    // A table gone since the save starts again with its header.
+    if (tableBytes == 0 && !table->write(std::string(runTableHeader) + "\r\n")) tableFailed();
     tableBytes = table->length();
     if (tableBytes < 0) tableFailed();
 }
