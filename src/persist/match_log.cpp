@@ -69,6 +69,7 @@ void openMatchLog(int32_t entryCount) {
     // A resumed save's log goes on from the runs the save counts: what a run
     // after that save added, and never saved, goes.
     bool kept = state.logMode != 2 || state.keptLogBytes < 0 || cutBackTo(name, state.keptLogBytes);
+    state.keptLogBytes = -1;
     if (kept) state.logStream = File::open(name, append ? "ab" : "wb");
     if (state.logStream == nullptr) {
         deleteStagedTools();

@@ -78,6 +78,8 @@ void openRunTable(bool fresh) {
         screenPrint("\n\nNon riesco a creare il file %s.\n", name.c_str());
         endProgram(255);
     }
+    // Cut back once: the second phase of -a goes on with the rows of the first.
+    state.keptTableBytes = -1;
     if (fresh) state.runsInTable = 0;
     table = File::open(name, fresh ? "wb" : "ab");
     if (table == nullptr) {
