@@ -68,6 +68,7 @@ void applyToSnapshot(const NotedRun& run) {
 void keepSpans(const NotedRun& run) {
     addSpan(snapshot.kept.log, run.spans.log);
     addSpan(snapshot.kept.table, run.spans.table);
+    ++snapshot.kept.runsKept;
 }
 
 }  // namespace

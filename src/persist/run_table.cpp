@@ -17,12 +17,13 @@ namespace {
 
 std::unique_ptr<File> table;
 int64_t tableBytes = 0;  // its length with every row written so far
+bool broken = false;     // a write failed: the stop under way writes no more to it
 
 std::string tableName() { return std::string(state.tournamentName.view()) + runTableExtension; }
 
 [[noreturn]] void tableFailed() {
+    broken = true;
     screenPrint("Errore nella scrittura di %s\n", tableName().c_str());
-    table.reset();
     fatalStop();
 }
 
@@ -81,6 +82,7 @@ void openRunTable(bool fresh) {
     // Cut back once: the second phase of -a goes on with the rows of the first.
     state.keptTableBytes = -1;
     if (fresh) state.runsInTable = 0;
+    broken = false;
     table = File::open(name, fresh ? "wb" : "ab");
     if (table == nullptr) {
         deleteStagedTools();
@@ -95,7 +97,7 @@ void openRunTable(bool fresh) {
 }
 
 ByteSpan addRunRow(const TableRun& run) {
-    if (table == nullptr) return {};
+    if (table == nullptr || broken) return {};
     state.runsInTable += 1;
     const std::string row = runRowText(state.runsInTable, run);
     if (!table->write(row)) tableFailed();
@@ -105,10 +107,17 @@ ByteSpan addRunRow(const TableRun& run) {
 }
 
 void flushRunTable() {
-    if (table != nullptr && !table->flush()) tableFailed();
+    if (table != nullptr && !broken && !table->flush()) tableFailed();
 }
 
 bool runTableOpen() { return table != nullptr; }
+
+// Asked by a save under way, which a stop of its own must not interrupt.
+bool runTableWritable() {
+    if (table == nullptr || broken) return false;
+    if (!table->flush()) broken = true;
+    return !broken;
+}
 
 int64_t runTableLength() {
     flushRunTable();
@@ -117,7 +126,7 @@ int64_t runTableLength() {
 
 void closeRunTable() {
     if (table == nullptr) return;
-    bool closed = table->close();
+    bool closed = table->close() && !broken;
     table.reset();
     if (!closed) {
         screenPrint("Errore nella scrittura di %s\n", tableName().c_str());

@@ -39,6 +39,9 @@ std::string runRowText(int64_t number, const TableRun& run);
 void flushRunTable();
 // True while the table is open, from openRunTable to closeRunTable.
 bool runTableOpen();
+// True while it is open and every row so far is pushed to the file; false
+// once a write to it failed.
+bool runTableWritable();
 // The table's length in bytes, every row pushed; 0 when it is not open.
 int64_t runTableLength();
 // Closes the table at the end of a schedule. Stops the program on failure.

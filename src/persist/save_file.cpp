@@ -79,27 +79,42 @@ int64_t keptLength(int64_t start, const std::vector<ByteSpan>& spans) {
     return start;
 }
 
-// The log taken back to `rollback`, beside its name.
+// The bytes kept are the file's first ones: a resume can cut it back to
+// them, with no copy written now.
+bool keptFromTheStart(int64_t start, const std::vector<ByteSpan>& spans) {
+    return spans.empty() || (spans.size() == 1 && spans[0].begin == start);
+}
+
+// The log taken back to `rollback`, beside its name. Every report counted
+// is on the disk (each was pushed once written), even when the failing
+// run's could not be: with no room for the copy, a log whose kept reports
+// are its first bytes is left for the resume to cut back.
 bool rollLogBack(const SaveRollback& rollback, std::vector<std::string>& written) {
     if (state.logMode == 0 || state.logStream == nullptr) return true;
     const std::string log = startDirBase() + ".log";
-    if (!state.logStream->flush() || !writeKeptBytes(log, log + ".tmp", rollback.logStart, rollback.log)) return false;
-    written.push_back(".log");
+    state.logStream->flush();
     state.keptLogBytes = keptLength(rollback.logStart, rollback.log);
-    return true;
+    if (writeKeptBytes(log, log + ".tmp", rollback.logStart, rollback.log)) {
+        written.push_back(".log");
+        return true;
+    }
+    return keptFromTheStart(rollback.logStart, rollback.log);
 }
 
-// The per-run table taken back to `rollback`, its rows numbered anew.
+// The per-run table taken back to `rollback`, its rows numbered anew; left
+// for the resume to cut back as the log is.
 bool rollTableBack(const SaveRollback& rollback, std::vector<std::string>& written) {
     if (!runTableOpen()) return true;
     const std::string table = startDirBase() + runTableExtension;
-    flushRunTable();
-    int64_t rows = 0;
-    if (!writeKeptRows(table, table + ".tmp", rollback.tableStart, rollback.table, rollback.rowsStart + 1, rows)) return false;
-    written.push_back(runTableExtension);
-    state.runsInTable = rollback.rowsStart + rows;
+    state.runsInTable = rollback.rowsStart + rollback.runsKept;
     state.keptTableBytes = keptLength(rollback.tableStart, rollback.table);
-    return true;
+    int64_t rows = 0;
+    if (runTableWritable() &&
+        writeKeptRows(table, table + ".tmp", rollback.tableStart, rollback.table, rollback.rowsStart + 1, rows)) {
+        written.push_back(runTableExtension);
+        return true;
+    }
+    return keptFromTheStart(rollback.tableStart, rollback.table);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct SaveRollback {
     int64_t tableStart = 0;
     std::vector<ByteSpan> table;
     int64_t rowsStart = 0;  // the table's rows before this call
+    int64_t runsKept = 0;   // the runs of this call the save counts
 };
 
 // Writes ..\<tournamentName>.dat, .mes and .esi from the WorkDir, and with

@@ -534,6 +534,32 @@ TEST_P(ErrorSaveRollback, LogAndTableHoldEveryCountedRunOnce) {
 INSTANTIATE_TEST_SUITE_P(Lanes, ErrorSaveRollback, testing::Values(1, 3),
                          [](const auto& info) { return "Lanes" + std::to_string(info.param); });
 
+// No copy of the log or of the per-run table can be written at the error
+// stop (a directory stands where each would go): the runs the save counts
+// are their first bytes, so the save is taken all the same and the resume
+// cuts both back to them.
+TEST(Lanes, AnErrorSaveWithNoRoomForTheCopiesLeavesTheCutToTheResume) {
+    TempDir dir;
+    layOutRollbackTournament(dir);
+    writeFile(dir / "fail-at", "8\n");
+    fs::create_directory(dir / "torneo.log.tmp");
+    fs::create_directory(dir / "torneo.partite.csv.tmp");
+
+    RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=1"}, showingValues());
+
+    ASSERT_EQ(failed.exitCode, 255) << failed.out;
+    ASSERT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    EXPECT_EQ(loggedRuns(readFile(dir / "torneo.log")).size(), 7u);  // the seventh is thrown away
+    EXPECT_EQ(savedRuns(dir), 6u);
+    fs::remove(dir / "torneo.log.tmp");
+    fs::remove(dir / "torneo.partite.csv.tmp");
+
+    RunResult resumed = tornix(dir.path(), {"-q", "-j=1"}, showingValues());
+
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    expectLogToAgreeWithEveryFile(dir, rollbackRuns);
+}
+
 // Saved by S after the first entry; the old save's files, byte for byte.
 std::map<std::string, std::string> savedAfterTheFirstEntry(const TempDir& dir) {
     RunResult saved = tornix(dir.path(), {"-f", "-j=1"}, showingValues("xS"));
