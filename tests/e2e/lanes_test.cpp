@@ -505,16 +505,23 @@ std::size_t savedRuns(const TempDir& dir) {
     return static_cast<std::size_t>(savedRow(rows, 12 + left * 2)) * 3;
 }
 
-class ErrorSaveRollback : public testing::TestWithParam<int> {};
+struct RollbackCase {
+    int lanes;
+    int failAt;  // the run that fails, late enough for the first entry to be done
+};
 
-// The eighth run fails: the runs of its entry that ended before it, and with
-// lanes those of later entries, are thrown away by the save, in the log and
-// in the per-run table as in the pool; the resume plays them again.
+void PrintTo(const RollbackCase& c, std::ostream* os) { *os << c.lanes << " lanes, run " << c.failAt << " fails"; }
+
+class ErrorSaveRollback : public testing::TestWithParam<RollbackCase> {};
+
+// A run fails: the runs of its entry that ended before it, and with lanes
+// those of later entries, are thrown away by the save, in the log and in the
+// per-run table as in the pool; the resume plays them again.
 TEST_P(ErrorSaveRollback, LogAndTableHoldEveryCountedRunOnce) {
     TempDir dir;
     layOutRollbackTournament(dir);
-    writeFile(dir / "fail-at", "8\n");
-    const std::string lanes = "-j=" + std::to_string(GetParam());
+    writeFile(dir / "fail-at", std::to_string(GetParam().failAt) + "\n");
+    const std::string lanes = "-j=" + std::to_string(GetParam().lanes);
 
     RunResult failed = tornix(dir.path(), {"-f", "-q", lanes}, showingValues());
 
@@ -531,8 +538,8 @@ TEST_P(ErrorSaveRollback, LogAndTableHoldEveryCountedRunOnce) {
     EXPECT_FALSE(exists(dir / "torneo.dat"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, ErrorSaveRollback, testing::Values(1, 3),
-                         [](const auto& info) { return "Lanes" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Lanes, ErrorSaveRollback, testing::Values(RollbackCase{1, 8}, RollbackCase{3, 14}),
+                         [](const auto& info) { return "Lanes" + std::to_string(info.param.lanes); });
 
 // No copy of the log or of the per-run table can be written at the error
 // stop (a directory stands where each would go): the runs the save counts
