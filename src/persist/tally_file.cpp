@@ -4,18 +4,19 @@
 //   tornix-esiti 3
 //   salvataggio <entries done, as in the save file>
 //   estrazione <pool or bayes: the draw the tournament goes on with>
-//   premio <copies a win adds>          (-w; from here to "tabella" not in
-//   pareggio <copies a tie adds>        (-p;  version 2, which is still read)
-//   penalita <copies a loss takes>      (-l)
+//   premio <copies a win adds, -w>
+//   pareggio <copies a tie adds, -p>
+//   penalita <copies a loss takes, -l>
 //   orologio <clock offset of the next game run>
 //   partite <rows of the per-run table>
-//   log <bytes of the log at the save>
-//   tabella <bytes of the per-run table at the save>
+//   log <bytes of the log that the save counts>
+//   tabella <bytes of the per-run table that the save counts>
 //   valori <number of values>
 //   <value> <wins> <ties> <losses> <entries met>     per value played,
 //   <entry's robots> <wins> <ties> <losses>          then one row per entry met
 //
 // An entry's robots are its robot numbers in ascending order joined by '-'.
+// Version 2 files, without the rows from "premio" to "tabella", are still read.
 #include "persist/tally_file.h"
 
 #include <memory>

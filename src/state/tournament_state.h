@@ -57,7 +57,7 @@ struct TournamentState {
     int16_t lossPenaltySet = 0;      // flag: -l was given, and wins over the penalty of a save
     int32_t clockOffset = -1;        // seconds the next game run's clock is ahead; -1 until chosen; saved with the tallies
     int64_t runsInTable = 0;         // rows of the per-run table (.partite.csv) so far; saved with the tallies
-    int64_t keptLogBytes = -1;       // on a resume, the log's length at its save (longer is cut back); -1 unknown
+    int64_t keptLogBytes = -1;       // log bytes a save counts (read back: a resume cuts a longer log to it); -1 none
     int64_t keptTableBytes = -1;     // the same for the per-run table
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
