@@ -72,28 +72,32 @@ std::string runRowText(int64_t number, const TableRun& run) {
            std::to_string(run.clockSecond) + "\r\n";
 }
 
+namespace {
+
+// As for the log: the staged tools go, the WorkDir stays for the set-up's
+// own clean-up.
+[[noreturn]] void cannotOpen(const std::string& name) {
+    deleteStagedTools();
+    screenPrint("\n\nNon riesco a creare il file %s.\n", name.c_str());
+    endProgram(255);
+}
+
+}  // namespace
+
 void openRunTable(bool fresh) {
     const std::string name = tableName();
-    if (!fresh && state.keptTableBytes >= 0 && !cutBackTo(name, state.keptTableBytes)) {
-        deleteStagedTools();
-        screenPrint("\n\nNon riesco a creare il file %s.\n", name.c_str());
-        endProgram(255);
-    }
+    if (!fresh && state.keptTableBytes >= 0 && !cutBackTo(name, state.keptTableBytes)) cannotOpen(name);
     // Cut back once: the second phase of -a goes on with the rows of the first.
     state.keptTableBytes = -1;
     if (fresh) state.runsInTable = 0;
     broken = false;
     table = File::open(name, fresh ? "wb" : "ab");
-    if (table == nullptr) {
-        deleteStagedTools();
-        screenPrint("\n\nNon riesco a creare il file %s.\n", name.c_str());
-        endProgram(255);
-    }
+    if (table == nullptr) cannotOpen(name);
     tableBytes = table->length();
     // A table gone since the save starts again with its header.
-    if (tableBytes == 0 && !table->write(std::string(runTableHeader) + "\r\n")) tableFailed();
+    if (tableBytes == 0 && !table->write(std::string(runTableHeader) + "\r\n")) cannotOpen(name);
     tableBytes = table->length();
-    if (tableBytes < 0) tableFailed();
+    if (tableBytes < 0) cannotOpen(name);
 }
 
 ByteSpan addRunRow(const TableRun& run) {

@@ -203,6 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReportOverTheTallyFile", nullptr, {"-q", "-f", "-d=torneo.esi"}, reportOver("torneo.esi", "torneo.esi")},
         Refusal{"ReportOverTheRunTable", nullptr, {"-q", "-f", "-d=torneo.partite.csv"},
                 reportOver("torneo.partite.csv", "torneo.partite.csv")},
+        // Found only once the WorkDir is made, which the stop takes away again.
+        Refusal{"RunTableADirectory", [](const TempDir& dir) { fs::create_directory(dir / "torneo.partite.csv"); },
+                {"-q", "-f"}, "\n\nNon riesco a creare il file torneo.partite.csv.\n"},
         Refusal{"ReportOverTheGameThroughAPath",
                 write("torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\nD=sub/../crobots.exe\n"), {"-q", "-f"},
                 reportOver("sub/../crobots.exe", "crobots.exe")},
