@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock_random.h"
 #include "platform/console.h"
 #include "platform/preload.h"
 #include "state/arith.h"
@@ -16,7 +17,6 @@
 namespace {
 
 std::optional<std::string> clockLibrary;  // absent: the games run with the real clock
-int32_t nextOffset = 0;                   // seconds added to the next run's clock
 bool noticeShown = false;                 // the one line about a missing library is out
 
 void showNotice(const char* text) {
@@ -35,14 +35,21 @@ std::string missingLibraryNotice() {
            ", che LD_PRELOAD non ammette:\n" + *unnameable + "\npartite dello stesso secondo uguali";
 }
 
+// A new tournament's offsets start from a base of its own, so that two
+// tournaments played side by side or one after the other meet in the same
+// seconds only by a chance of a few runs in 2^24. Not more: a game that keeps
+// the time in 32 signed bits still reads a clock that has not wrapped, years
+// from now.
+int32_t freshClockBase() { return static_cast<int32_t>(systemRandom32() >> 8); }
+
 }  // namespace
 
 void prepareGameClock() {
-    // A resumed tournament goes on from the runs played before its save:
-    // each of those saw at most the clock now plus its own number, so its
-    // runs take no second that one of them took.
+    if (state.clockOffset < 0) state.clockOffset = freshClockBase();
+    // A resume of a save that kept no offset goes on from the runs played
+    // before it: each of those saw at most the clock then plus its own number.
     const int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry;
-    if (runsBefore > nextOffset && runsBefore <= INT32_MAX) nextOffset = static_cast<int32_t>(runsBefore);
+    if (runsBefore > state.clockOffset && runsBefore <= INT32_MAX) state.clockOffset = static_cast<int32_t>(runsBefore);
     clockLibrary = findOwnLibrary(clockLibraryName);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";
     if (!clockLibrary) {
@@ -56,7 +63,9 @@ void prepareGameClock() {
 RunOptions gameRunOptions(const std::string& errorFile) {
     RunOptions options{errorFile, {}};
     if (!clockLibrary) return options;
-    options.environment = preloadEnvironment(*clockLibrary, "TORNIX_CLOCK_OFFSET=" + std::to_string(nextOffset));
-    nextOffset = add32(nextOffset, 1);
+    options.environment = preloadEnvironment(*clockLibrary, "TORNIX_CLOCK_OFFSET=" + std::to_string(state.clockOffset));
+    state.clockOffset = add32(state.clockOffset, 1);
     return options;
 }
+
+int64_t nextClockSecond() { return calendarSeconds() + (clockLibrary ? state.clockOffset : 0); }

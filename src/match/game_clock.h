@@ -4,6 +4,7 @@
 // that grows by one at every run of the tournament.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/command_runner.h"
@@ -18,3 +19,6 @@ void prepareGameClock();
 // the library is in use, the library with the next offset. Every call is one
 // run and takes an offset of its own.
 RunOptions gameRunOptions(const std::string& errorFile);
+// The clock second the next game run will see when it starts now: the real
+// one moved on by its offset when the library is in use.
+int64_t nextClockSecond();

@@ -13,6 +13,7 @@
 #include "match/result_reader.h"
 #include "persist/entry_snapshot.h"
 #include "persist/match_log.h"
+#include "persist/run_table.h"
 #include "persist/save_file.h"
 #include "platform/async_runner.h"
 #include "platform/clock_random.h"
@@ -45,6 +46,7 @@ struct GameRun {
     uint8_t seats[4] = {};          // the entry's robots in the seat order drawn for it
     char value[poolSlotChars] = {};  // the value the robot under test was built with
     int32_t pickIndex = 0;          // the slot that value was drawn from
+    int64_t clockSecond = 0;        // the clock second its game saw when it started
 };
 
 struct Loop {
@@ -221,6 +223,7 @@ void startGame(const Loop& loop, GameRun& run) {
     int failure = 0;
     run.playing = true;
     // Every game run takes a clock second of its own, in launch order.
+    run.clockSecond = nextClockSecond();
     run.command = startCommand(line, inLane(withClockMark(gameRunOptions(""), run.lane), run.lane), failure);
     if (run.command == 0) gameFailed(loop, run);
 }
@@ -329,9 +332,13 @@ void applyResult(Loop& loop, GameRun& run) {
     played.seats = run.seats;
     played.errorFile = laneFile(run.lane, errorFileName);
     runValue = run.value;
+    RunSpans spans;
+    spans.log.begin = matchLogLength();
     const RunOutcomes outcomes = readRunResult(played);
+    spans.log.end = matchLogLength();
     runValue.clear();
-    noteRunOutcomes(run.entry, run.value, outcomes);
+    spans.table = addRunRow({run.entry, run.seats, run.value, outcomes, run.clockSecond});
+    noteRunOutcomes(run.entry, run.value, outcomes, spans);
     deleteFile(laneFile(run.lane, robotFileName(0)));
     ++loop.runsApplied;
     bool entryDone = --loop.runsLeft[static_cast<std::size_t>(run.entry)] == 0;
@@ -380,7 +387,7 @@ void playSchedule(Loop& loop) {
     writeSaveFile(loop.entryCount);
 }
 
-bool endTournament(Loop& loop) {
+bool endTournament(Loop& loop, bool fresh) {
     setErrorStopAction(nullptr);
     dropEntrySnapshot();
     loopUnderWay = nullptr;
@@ -389,8 +396,15 @@ bool endTournament(Loop& loop) {
         state.logStream->close();
         state.logStream.reset();
     }
+    closeRunTable();
     finalReport(loop.entryCount);
     repeatClockNotice();
+    // The save resumed is spent once the tournament has ended or saved anew.
+    if (!fresh && loop.stopRequest != StopRequest::save) {
+        enterStartDir();
+        deleteSaveFiles();
+        enterWorkDir();
+    }
     cleanUpWorkDir();
     deferInterrupts(false);
     if (int sig = pendingInterrupt()) endProgramBySignal(sig);
@@ -400,10 +414,13 @@ bool endTournament(Loop& loop) {
 // Every stop of the set-up after the WorkDir was made takes away what this
 // run created, so the next start does not find a tournament "in progress".
 void setUpOrAbandon(Loop& loop, bool fresh) {
+    // The second phase of -a goes on with the first phase's table.
+    const bool newTable = fresh && !(state.twoPhase && !state.faceToFace);
     try {
         loop.entryCount = fresh ? prepareNewTournament() : prepareResumedTournament();
         checkMatchDigits();
         openMatchLog(loop.entryCount);
+        openRunTable(newTable);
     } catch (const ProgramExit& stop) {
         abandonWorkDir();
         if (int sig = pendingInterrupt(); sig != 0 && stop.signal == 0) endProgramBySignal(sig);
@@ -422,13 +439,11 @@ bool runTournament(bool fresh) {
     Loop loop;
     setUpOrAbandon(loop, fresh);
     stopIfInterrupted();
-    // Only now can nothing stop the resume; until here a failure keeps the save.
-    if (!fresh) deleteSaveFiles();
     prepareGameClock();
     buildCommandHeads(loop);
     placeCursorForRun();
     enterWorkDir();
     makeLanes(state.laneCount);
     playSchedule(loop);
-    return endTournament(loop);
+    return endTournament(loop, fresh);
 }

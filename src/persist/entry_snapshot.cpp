@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "persist/match_log.h"
+#include "persist/run_table.h"
 #include "persist/save_file.h"
 #include "state/arith.h"
 #include "state/tournament_state.h"
@@ -21,6 +23,7 @@ struct NotedRun {
     char value[poolSlotChars] = {};
     int32_t slot = 0;  // where the value was in the live pool: a first guess for the snapshot's
     RunOutcomes outcomes;
+    RunSpans spans;
 };
 
 struct EntrySnapshot {
@@ -30,6 +33,7 @@ struct EntrySnapshot {
     std::vector<char> pool;  // their texts, poolCount slots
     ValueTallies tallies;    // the per-value counts
     std::vector<NotedRun> waiting;  // results of this entry and later ones, in the order applied
+    SaveRollback kept;              // the log and table as the snapshot counts them
     int schedules = 0;              // schedules begun by this program: 2 in the 4vs4 phase of -a
 } snapshot;
 
@@ -61,6 +65,12 @@ void applyToSnapshot(const NotedRun& run) {
     for (int k = 0; k < run.outcomes.count; ++k) applySeatOutcome(run.entry, run.outcomes.seats[k]);
 }
 
+void keepSpans(const NotedRun& run) {
+    addSpan(snapshot.kept.log, run.spans.log);
+    addSpan(snapshot.kept.table, run.spans.table);
+    ++snapshot.kept.runsKept;
+}
+
 }  // namespace
 
 void takeEntrySnapshot(int32_t entry) {
@@ -70,11 +80,15 @@ void takeEntrySnapshot(int32_t entry) {
     std::memcpy(snapshot.pool.data(), state.valuePool, static_cast<std::size_t>(state.poolCount) * poolSlotChars);
     snapshot.tallies = state.valueTallies;
     snapshot.waiting.clear();
+    snapshot.kept = SaveRollback{};
+    snapshot.kept.logStart = matchLogLength();
+    snapshot.kept.tableStart = runTableLength();
+    snapshot.kept.rowsStart = state.runsInTable;
     snapshot.taken = true;
     ++snapshot.schedules;
 }
 
-void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes) {
+void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes, const RunSpans& spans) {
     if (!snapshot.taken) return;
     NotedRun run;
     run.entry = entry;
@@ -82,13 +96,17 @@ void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcom
     run.value[poolSlotChars - 1] = '\0';
     run.slot = state.pickIndex;
     run.outcomes = outcomes;
+    run.spans = spans;
     snapshot.waiting.push_back(run);
 }
 
 void settleEntriesBefore(int32_t entry) {
     if (!snapshot.taken || entry <= snapshot.entry) return;
     for (const NotedRun& run : snapshot.waiting)
-        if (run.entry < entry) applyToSnapshot(run);
+        if (run.entry < entry) {
+            applyToSnapshot(run);
+            keepSpans(run);
+        }
     std::erase_if(snapshot.waiting, [entry](const NotedRun& run) { return run.entry < entry; });
     snapshot.entry = entry;
 }
@@ -96,6 +114,7 @@ void settleEntriesBefore(int32_t entry) {
 void dropEntrySnapshot() {
     snapshot.taken = false;
     snapshot.waiting.clear();
+    snapshot.kept = SaveRollback{};
 }
 
 // Nothing played before the failing entry: a fresh start is the same
@@ -113,6 +132,6 @@ bool writeSnapshotSave(int32_t entryCount) {
     // A save lists the entries after matchIndex as remaining: the one before
     // the snapshot's entry is the last one done.
     state.matchIndex = sub32(snapshot.entry, 1);
-    writeSaveFile(entryCount);
+    writeSaveFile(entryCount, &snapshot.kept);
     return true;
 }

@@ -18,19 +18,30 @@
 #include <cstdint>
 
 #include "match/result_reader.h"
+#include "persist/kept_bytes.h"
+
+// Where a run's report lies in the log and its row in the per-run table.
+struct RunSpans {
+    ByteSpan log;
+    ByteSpan table;
+};
 
 // Copies the pool and the per-value tallies and notes `entry`, the MatchList
-// index about to be played; forgets every result noted.
+// index about to be played, and the lengths of the log and the per-run
+// table; forgets every result noted.
 void takeEntrySnapshot(int32_t entry);
-// A run of `entry`, played with `value`, whose seats ended as `outcomes`.
-void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes);
+// A run of `entry`, played with `value`, whose seats ended as `outcomes`,
+// its report and row at `spans`: once its result joins the snapshot, they
+// are kept in the save's log and table, in the order the snapshot took them.
+void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes, const RunSpans& spans = {});
 // Every entry before `entry` is complete: the results noted for them join
 // the snapshot, in the order they were applied, and it moves on to `entry`.
 void settleEntriesBefore(int32_t entry);
 // Forgets the snapshot (the schedule is over, or a stop needs no save).
 void dropEntrySnapshot();
 // Puts the snapshot's pool back and writes the save and pool files through
-// writeSaveFile (so, from the WorkDir, each complete or not at all; a save
+// writeSaveFile, with the log and the per-run table taken back to the runs
+// the snapshot counts (so, from the WorkDir, each complete or not at all; a save
 // that cannot be written stops the program there with its own message).
 // Gives false, writing nothing, when there is no snapshot or nothing at all
 // had been played before the entry: a fresh start is the same tournament.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/command_runner.h"
+#include "persist/kept_bytes.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -65,13 +66,22 @@ void openMatchLog(int32_t entryCount) {
     if (state.logMode == 0) return;
     std::string name = std::string(state.tournamentName.view()) + ".log";
     bool append = state.logMode == 2 || inSecondPhase();
-    state.logStream = File::open(name, append ? "ab" : "wb");
+    // A resumed save's log goes on from the runs the save counts: what a run
+    // after that save added, and never saved, goes.
+    bool kept = state.logMode != 2 || state.keptLogBytes < 0 || cutBackTo(name, state.keptLogBytes);
+    state.keptLogBytes = -1;
+    if (kept) state.logStream = File::open(name, append ? "ab" : "wb");
     if (state.logStream == nullptr) {
         deleteStagedTools();
         screenPrint("\n\nNon riesco a creare il file di log.\n");
         endProgram(255);
     }
     if (state.logMode == 1) writeLogHeader(entryCount);
+}
+
+int64_t matchLogLength() {
+    if (state.logMode == 0 || state.logStream == nullptr) return 0;
+    return state.logStream->length();
 }
 
 namespace {

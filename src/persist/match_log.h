@@ -8,6 +8,8 @@
 // a log when a counting program has none, makes the loop's two adjustments
 // (refresh interval, runs per entry), opens the log and writes its header.
 void openMatchLog(int32_t entryCount);
+// The open log's length in bytes, every report pushed to it; 0 without a log.
+int64_t matchLogLength();
 // Runs the counting program, if any, from StartDir; its result is ignored,
 // except that a program that cannot be found is noted for tellCounterMissing.
 void runCounter();

@@ -1,6 +1,6 @@
 // Save writing and the tail of save reading. A save goes to temporary files
-// that are renamed into place, the pool file first and the save file last:
-// a program killed while saving leaves the complete new save or none.
+// that are put in place as one through a commit record: a program killed
+// while saving leaves the complete new save or the old one.
 #include "persist/save_file.h"
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "match/match_list.h"
+#include "persist/match_log.h"
+#include "persist/run_table.h"
+#include "persist/save_commit.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "persist/tally_file.h"
@@ -19,8 +22,6 @@
 #include "tuning/value_pool.h"
 
 namespace {
-
-std::string startDirName(const char* extension) { return "..\\" + std::string(state.tournamentName.view()) + extension; }
 
 // Rows 13 to 16: the options that differ from a new tournament's.
 void writeOptionRows(File& out) {
@@ -61,36 +62,82 @@ bool writeSaveRows(const std::string& path, int32_t entryCount) {
     return out->commit() && out->close();
 }
 
-[[noreturn]] void saveFailed(const std::string& saveTemp, const std::string& poolTemp) {
-    deleteFile(saveTemp);
-    deleteFile(poolTemp);
-    deleteFile(startDirName(tallyFileExtension) + ".tmp");
+[[noreturn]] void saveFailed() {
     screenPrint("Errore nel salvataggio!\n");
     fatalStop();
 }
 
+std::string startDirBase() { return "..\\" + std::string(state.tournamentName.view()); }
+
+// The log and the per-run table as a save that counts every run applied.
+void keepWholeFiles() {
+    state.keptLogBytes = matchLogLength();
+    state.keptTableBytes = runTableLength();
+}
+
+int64_t keptLength(int64_t start, const std::vector<ByteSpan>& spans) {
+    for (const ByteSpan& span : spans) start += span.end - span.begin;
+    return start;
+}
+
+// The bytes kept are the file's first ones: a resume can cut it back to
+// them, with no copy written now.
+bool keptFromTheStart(int64_t start, const std::vector<ByteSpan>& spans) {
+    return spans.empty() || (spans.size() == 1 && spans[0].begin == start);
+}
+
+// The log taken back to `rollback`, beside its name. Every report counted
+// is on the disk (each was pushed once written), even when the failing
+// run's could not be: with no room for the copy, a log whose kept reports
+// are its first bytes is left for the resume to cut back.
+bool rollLogBack(const SaveRollback& rollback, std::vector<std::string>& written) {
+    if (state.logMode == 0 || state.logStream == nullptr) return true;
+    const std::string log = startDirBase() + ".log";
+    state.logStream->flush();
+    state.keptLogBytes = keptLength(rollback.logStart, rollback.log);
+    if (writeKeptBytes(log, log + ".tmp", rollback.logStart, rollback.log)) {
+        written.push_back(".log");
+        return true;
+    }
+    return keptFromTheStart(rollback.logStart, rollback.log);
+}
+
+// The per-run table taken back to `rollback`, its rows numbered anew; left
+// for the resume to cut back as the log is.
+bool rollTableBack(const SaveRollback& rollback, std::vector<std::string>& written) {
+    if (!runTableOpen()) return true;
+    const std::string table = startDirBase() + runTableExtension;
+    state.runsInTable = rollback.rowsStart + rollback.runsKept;
+    state.keptTableBytes = keptLength(rollback.tableStart, rollback.table);
+    int64_t rows = 0;
+    if (runTableWritable() &&
+        writeKeptRows(table, table + ".tmp", rollback.tableStart, rollback.table, rollback.rowsStart + 1, rows)) {
+        written.push_back(runTableExtension);
+        return true;
+    }
+    return keptFromTheStart(rollback.tableStart, rollback.table);
+}
+
 }  // namespace
 
-void writeSaveFile(int32_t entryCount) {
-    std::string save = startDirName(".dat"), pool = startDirName(".mes");
-    std::string saveTemp = save + ".tmp", poolTemp = pool + ".tmp";
-    if (!writeSaveRows(saveTemp, entryCount)) saveFailed(saveTemp, poolTemp);
-    if (!writeValueLines(poolTemp.c_str())) saveFailed(saveTemp, poolTemp);
-    // The tally file goes into place first, the save file last.
-    std::string tallies = startDirName(tallyFileExtension);
-    if (!writeTallyFile(tallies + ".tmp", entriesDone())) saveFailed(saveTemp, poolTemp);
-    if (!renameFile(tallies + ".tmp", tallies)) saveFailed(saveTemp, poolTemp);
-    if (!renameFile(poolTemp, pool)) {
-        deleteFile(tallies);
-        saveFailed(saveTemp, poolTemp);
+void writeSaveFile(int32_t entryCount, const SaveRollback* rollback) {
+    const std::string base = startDirBase();
+    std::vector<std::string> extensions;
+    if (rollback == nullptr) keepWholeFiles();
+    else if (!rollLogBack(*rollback, extensions) || !rollTableBack(*rollback, extensions)) {
+        removeUncommittedSave(base);
+        saveFailed();
     }
-    if (!renameFile(saveTemp, save)) {
-        // The files just put in place belong to a save that is not there:
-        // they go too.
-        deleteFile(pool);
-        deleteFile(tallies);
-        saveFailed(saveTemp, poolTemp);
+    bool written = writeSaveRows(base + ".dat.tmp", entryCount) && writeValueLines((base + ".mes.tmp").c_str()) &&
+                   writeTallyFile(base + tallyFileExtension + ".tmp", entriesDone());
+    if (!written) {
+        removeUncommittedSave(base);
+        saveFailed();
     }
+    // The save file last: it is what a start looks for.
+    extensions.insert(extensions.begin(), {tallyFileExtension, ".mes"});
+    extensions.push_back(".dat");
+    if (!commitSaveFiles(base, extensions)) saveFailed();
     if (!state.quiet) screenPrint("\n\n Situazione salvata nel file  %s.dat\n", state.tournamentName.c_str());
 }
 

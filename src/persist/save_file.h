@@ -3,17 +3,33 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "persist/kept_bytes.h"
 
 class File;
 
-// Writes ..\<tournamentName>.dat and ..\<tournamentName>.mes from the
-// WorkDir, each complete or not at all. Stops the program (fatalStop) when
-// either cannot be written.
-void writeSaveFile(int32_t entryCount);
+// What an error stop's save keeps of the log and of the per-run table: the
+// bytes before this call of the match loop, then the spans of the runs the
+// save counts, in the order it counted them.
+struct SaveRollback {
+    int64_t logStart = 0;
+    std::vector<ByteSpan> log;
+    int64_t tableStart = 0;
+    std::vector<ByteSpan> table;
+    int64_t rowsStart = 0;  // the table's rows before this call
+    int64_t runsKept = 0;   // the runs of this call the save counts
+};
+
+// Writes ..\<tournamentName>.dat, .mes and .esi from the WorkDir, and with
+// `rollback` the log and the per-run table taken back to it, all put in
+// place as one (a stop at any moment leaves the old save or the new one).
+// Stops the program (fatalStop) when they cannot be written.
+void writeSaveFile(int32_t entryCount, const SaveRollback* rollback = nullptr);
 // Reads the rest of a save after its head: the remaining entries into the
 // MatchList, the entries done, the option rows. Gives entryCount. A damaged
 // save is refused (exit code 255) with the WorkDir removed and the save kept.
 int32_t readSaveTail(File& save);
-// Deletes the save and pool files from StartDir: a resume consumes them once
-// nothing can stop it any more (after the log set-up).
+// Deletes the save, pool and tally files from StartDir: a resumed
+// tournament keeps them until it has written a newer save or ended.
 void deleteSaveFiles();

@@ -1,14 +1,22 @@
 // The tally file. Its first line names the format and its version, so that
 // a later Tornix can tell its own layouts apart; the rows follow:
 //
-//   tornix-esiti 2
+//   tornix-esiti 3
 //   salvataggio <entries done, as in the save file>
 //   estrazione <pool or bayes: the draw the tournament goes on with>
+//   premio <copies a win adds, -w>
+//   pareggio <copies a tie adds, -p>
+//   penalita <copies a loss takes, -l>
+//   orologio <clock offset of the next game run>
+//   partite <rows of the per-run table>
+//   log <bytes of the log that the save counts>
+//   tabella <bytes of the per-run table that the save counts>
 //   valori <number of values>
 //   <value> <wins> <ties> <losses> <entries met>     per value played,
 //   <entry's robots> <wins> <ties> <losses>          then one row per entry met
 //
 // An entry's robots are its robot numbers in ascending order joined by '-'.
+// Version 2 files, without the rows from "premio" to "tabella", are still read.
 #include "persist/tally_file.h"
 
 #include <memory>
@@ -25,7 +33,8 @@
 
 namespace {
 
-constexpr std::string_view formatLine = "tornix-esiti 2";
+constexpr std::string_view formatLine = "tornix-esiti 3";
+constexpr std::string_view formatLineBefore = "tornix-esiti 2";  // no rewards, clock, log or table rows
 
 std::string fileName() { return std::string(state.tournamentName.view()) + tallyFileExtension; }
 
@@ -59,6 +68,17 @@ int32_t countOf(std::string_view word) {
     return static_cast<int32_t>(value);
 }
 
+// A length in bytes: decimal digits only, at most 18 of them.
+int64_t lengthOf(std::string_view word) {
+    if (word.empty() || word.size() > 18) damagedTallies();
+    int64_t value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') damagedTallies();
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // The next line without its line end; false at the end of the file. A line
 // too long for any row of the file is damage.
 bool nextLine(File& in, std::string& line) {
@@ -78,11 +98,32 @@ std::string requireLine(File& in) {
 }
 
 // "<name> <count>", the head rows after the format line.
-int32_t headRow(File& in, std::string_view name) {
+std::string headWord(File& in, std::string_view name) {
     std::string line = requireLine(in);
     std::vector<std::string_view> words = wordsOf(line);
     if (words.size() != 2 || words[0] != name) damagedTallies();
-    return countOf(words[1]);
+    return std::string(words[1]);
+}
+
+int32_t headRow(File& in, std::string_view name) { return countOf(headWord(in, name)); }
+
+// A reward or penalty of the save, which its switch overrides.
+void readCopiesRow(File& in, std::string_view name, int16_t& field, int16_t given) {
+    int32_t copies = headRow(in, name);
+    if (copies > poolSlots) damagedTallies();
+    if (!given) field = static_cast<int16_t>(copies);
+}
+
+// The rows a save keeps beside the pool's tallies: rewards, clock, and how
+// much of the log and of the per-run table it counts.
+void readKeptRows(File& in) {
+    readCopiesRow(in, "premio", state.winReward, state.winRewardSet);
+    readCopiesRow(in, "pareggio", state.drawReward, state.drawRewardSet);
+    readCopiesRow(in, "penalita", state.lossPenalty, state.lossPenaltySet);
+    state.clockOffset = headRow(in, "orologio");
+    state.runsInTable = lengthOf(headWord(in, "partite"));
+    state.keptLogBytes = lengthOf(headWord(in, "log"));
+    state.keptTableBytes = lengthOf(headWord(in, "tabella"));
 }
 
 std::set<std::string, std::less<>> poolValues() {
@@ -167,9 +208,11 @@ void readPolicyRow(File& in) {
 }
 
 void readTallies(File& in, int32_t entriesDone) {
-    if (requireLine(in) != formatLine) damagedTallies();
+    const std::string format = requireLine(in);
+    if (format != formatLine && format != formatLineBefore) damagedTallies();
     if (headRow(in, "salvataggio") != entriesDone) damagedTallies();
     readPolicyRow(in);
+    if (format == formatLine) readKeptRows(in);
     std::set<std::string, std::less<>> pool = poolValues();
     int32_t rows = headRow(in, "valori");
     if (static_cast<std::size_t>(rows) > pool.size()) damagedTallies();
@@ -193,6 +236,13 @@ std::string tallyFileText(int32_t entriesDone) {
     std::string text = std::string(formatLine) + "\n";
     text += "salvataggio " + std::to_string(entriesDone) + "\n";
     text += std::string("estrazione ") + drawPolicyName(state.drawPolicy) + "\n";
+    text += "premio " + std::to_string(state.winReward) + "\n";
+    text += "pareggio " + std::to_string(state.drawReward) + "\n";
+    text += "penalita " + std::to_string(state.lossPenalty) + "\n";
+    text += "orologio " + std::to_string(state.clockOffset < 0 ? 0 : state.clockOffset) + "\n";
+    text += "partite " + std::to_string(state.runsInTable) + "\n";
+    text += "log " + std::to_string(state.keptLogBytes < 0 ? 0 : state.keptLogBytes) + "\n";
+    text += "tabella " + std::to_string(state.keptTableBytes < 0 ? 0 : state.keptTableBytes) + "\n";
     text += "valori " + std::to_string(state.valueTallies.values.size()) + "\n";
     for (const ValueTally& t : state.valueTallies.values) {
         text += std::string(t.value.view()) + " " + countsText(t.total) + " " + std::to_string(t.strata.size()) + "\n";
@@ -210,6 +260,7 @@ bool writeTallyFile(const std::string& path, int32_t entriesDone) {
 
 void readTallyFile(int32_t entriesDone) {
     state.valueTallies = ValueTallies{};
+    state.keptLogBytes = state.keptTableBytes = -1;
     std::unique_ptr<File> in = File::open(fileName(), "rt");
     if (in == nullptr) {
         if (!state.quiet) screenPrint("\nNessun file %s: i risultati per valore ripartono da zero\n", fileName().c_str());

@@ -9,6 +9,11 @@ int64_t calendarSeconds();
 // generators that must differ from one start to the next, even within a second.
 uint64_t clockSeed();
 
+// 32 bits from the system's random source, for choices that must differ
+// between tournaments started at the same moment; the clocks when the source
+// cannot be read.
+uint32_t systemRandom32();
+
 // Seconds of a clock that only moves forward, for rates and time left.
 double steadySeconds();
 

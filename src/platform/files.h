@@ -46,6 +46,9 @@ public:
     // first LF. False at the end of the file, with nothing read.
     bool readLine(char* buffer, int size);
 
+    // Moves to byte `offset` from the start, for reading there (raw mode);
+    // false when the file cannot be positioned there.
+    bool seek(int64_t offset);
     // Length in bytes of the open file.
     int64_t length();
     // Pushes buffered bytes to the system; false on a write error so far.

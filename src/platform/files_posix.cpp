@@ -167,6 +167,11 @@ bool File::readLine(char* buffer, int size) {
     return n > 0;
 }
 
+bool File::seek(int64_t offset) {
+    pushedCount_ = 0;
+    return fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 int64_t File::length() {
     struct stat st;
     std::fflush(f_);

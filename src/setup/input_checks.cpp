@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "persist/run_table.h"
+#include "persist/save_commit.h"
 #include "persist/tally_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -109,7 +111,8 @@ void refuseReportOverInput() {
     const std::string report(state.reportFileName.view());
     std::vector<std::string> own = {std::string(state.commandFileName.view()), withExtension(".mem"), withExtension(".mes"),
                                     withExtension(".dat"), withExtension(".log"), withExtension(".csv"), withExtension(".svg"),
-                                    withExtension(tallyFileExtension), std::string(state.tournamentName.view()),
+                                    withExtension(tallyFileExtension), withExtension(runTableExtension),
+                                    withExtension(commitRecordExtension), std::string(state.tournamentName.view()),
                                     "crobots.exe", "ppc.exe", "patch.dat", "cmnd"};
     for (int slot = 0; slot < state.robotCount; ++slot) own.push_back(entryOf(slot));
     for (const std::string& name : own) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "match/match_loop.h"
+#include "persist/save_commit.h"
 #include "persist/tally_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -55,6 +56,10 @@ void allocateStorage() {
 }
 
 bool decideNewOrResume() {
+    // A tournament whose WorkDir is there is running, or stopped for good:
+    // its save is not ours to finish.
+    if (!pathExists(state.tournamentName.view())) finishInterruptedSave(std::string(state.tournamentName.view()));
+    requireRegularIfPresent(std::string(state.tournamentName.view()) + tallyFileExtension);
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(".dat");
     requireRegularIfPresent(state.scratchPath.view());

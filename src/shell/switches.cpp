@@ -63,9 +63,18 @@ constexpr int32_t mostCopies = poolSlots;
 void readFaceToFace(std::string_view) { state.faceToFace = 1; }
 void readLogSwitch(std::string_view) { state.logMode = 1; }
 void readQuiet(std::string_view) { state.quiet = 1; }
-void readWinReward(std::string_view arg) { state.winReward = switchNumberIn(arg, 0, mostCopies); }
-void readDrawReward(std::string_view arg) { state.drawReward = switchNumberIn(arg, 0, mostCopies); }
-void readLossPenalty(std::string_view arg) { state.lossPenalty = switchNumberIn(arg, 0, mostCopies); }
+void readWinReward(std::string_view arg) {
+    state.winReward = switchNumberIn(arg, 0, mostCopies);
+    state.winRewardSet = 1;
+}
+void readDrawReward(std::string_view arg) {
+    state.drawReward = switchNumberIn(arg, 0, mostCopies);
+    state.drawRewardSet = 1;
+}
+void readLossPenalty(std::string_view arg) {
+    state.lossPenalty = switchNumberIn(arg, 0, mostCopies);
+    state.lossPenaltySet = 1;
+}
 void readOutputName(std::string_view arg) { storeSwitchText(state.outputBaseArg, arg); }
 void readHelp(std::string_view) { showHelp(); }
 

@@ -52,6 +52,13 @@ struct TournamentState {
     int16_t lossPenalty = 1;         // copies removed on a loss (-l)
     int16_t drawPolicy = 0;          // how a run's value is drawn: 0 pool, 1 bayes (-s); saved with the tallies
     int16_t drawPolicySet = 0;       // flag: -s was given, and wins over the policy of a save
+    int16_t winRewardSet = 0;        // flag: -w was given, and wins over the reward of a save
+    int16_t drawRewardSet = 0;       // flag: -p was given, and wins over the reward of a save
+    int16_t lossPenaltySet = 0;      // flag: -l was given, and wins over the penalty of a save
+    int32_t clockOffset = -1;        // seconds the next game run's clock is ahead; -1 until chosen; saved with the tallies
+    int64_t runsInTable = 0;         // rows of the per-run table (.partite.csv) so far; saved with the tallies
+    int64_t keptLogBytes = -1;       // log bytes a save counts (read back: a resume cuts a longer log to it); -1 none
+    int64_t keptTableBytes = -1;     // the same for the per-run table
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
     int16_t quiet = 0;               // flag, -q: no banner, question or screen standings

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "persist/match_log.h"
+#include "persist/run_table.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "setup/workdir.h"
@@ -155,6 +156,7 @@ void refreshReport(int32_t entryCount) {
     }
     tellCounterMissing();
     enterWorkDir();
+    flushRunTable();
 }
 
 void finalReport(int32_t entryCount) {

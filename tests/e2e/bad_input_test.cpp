@@ -186,6 +186,8 @@ TEST_P(BadInput, StopsOrRunsLosingNothing) {
             EXPECT_EQ(after[name], sum) << name << " was changed";
         }
     }
+    // The table of the runs played before a stop may stay.
+    after.erase("torneo.partite.csv");
     for (const auto& [name, sum] : after) {
         bool inWorkDir = name.rfind("torneo/", 0) == 0;
         if (before.count(name) == 0 && !listed(c.writes, name) && !(inWorkDir && c.workDir == WorkDir::left))

@@ -163,6 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PatchADevice", link("patch.dat", "/dev/zero"), {"-q", "-f"}, notRegular("patch.dat")},
         Refusal{"SaveFileAFifo", fifo("torneo.dat"), {"-q"}, notRegular("torneo.dat")},
         Refusal{"PoolFileOfASaveAFifo", all({save(), fifo("torneo.mes")}), {"-q"}, notRegular("torneo.mes")},
+        Refusal{"TallyFileOfASaveADirectory",
+                all({save(), [](const TempDir& dir) { fs::create_directory(dir / "torneo.esi"); }}), {"-q"},
+                notRegular("torneo.esi")},
         // Two robots staged under one name.
         Refusal{"TwoRobotsOfOneName",
                 all({write("sub/sniper.r", "/* strength: 5 */\n"),
@@ -202,6 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReportOverTheValueTable", nullptr, {"-q", "-f", "-d=torneo.csv"}, reportOver("torneo.csv", "torneo.csv")},
         Refusal{"ReportOverTheValueChart", nullptr, {"-q", "-f", "-d=torneo.svg"}, reportOver("torneo.svg", "torneo.svg")},
         Refusal{"ReportOverTheTallyFile", nullptr, {"-q", "-f", "-d=torneo.esi"}, reportOver("torneo.esi", "torneo.esi")},
+        Refusal{"ReportOverTheRunTable", nullptr, {"-q", "-f", "-d=torneo.partite.csv"},
+                reportOver("torneo.partite.csv", "torneo.partite.csv")},
+        // Found only once the WorkDir is made, which the stop takes away again.
+        Refusal{"RunTableADirectory", [](const TempDir& dir) { fs::create_directory(dir / "torneo.partite.csv"); },
+                {"-q", "-f"}, "\n\nNon riesco a creare il file torneo.partite.csv.\n"},
         Refusal{"ReportOverTheGameThroughAPath",
                 write("torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\nD=sub/../crobots.exe\n"), {"-q", "-f"},
                 reportOver("sub/../crobots.exe", "crobots.exe")},

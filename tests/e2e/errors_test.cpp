@@ -173,9 +173,11 @@ TEST_P(RunStops, RemoveTheWorkDirAndLeaveTheUsersFiles) {
         EXPECT_EQ(readFile(dir / name), bytes) << name;
         after.erase(name);
     }
-    // The per-value table and chart of a refresh before the stop may stay.
+    // The per-value table and chart of a refresh before the stop may stay,
+    // and the table of the runs played before it.
     after.erase("torneo.csv");
     after.erase("torneo.svg");
+    after.erase("torneo.partite.csv");
     EXPECT_EQ(after, before);
 }
 

@@ -227,7 +227,8 @@ const std::vector<std::string> unchangingPool = {"-q", "-f", "-w=0", "-p=0", "-l
 
 // Whatever moment the kill comes at, a save is there whole or not at all: a
 // save file never without its pool file, and every save there is resumes and
-// plays the tournament to its end with the pool it was saved with.
+// plays the tournament to its end with the pool it was saved with. The next
+// start leaves nothing of the interrupted save behind.
 TEST(Faults, KilledWhileSavingLeavesAWholeSaveOrNone) {
     int resumed = 0, noSave = 0;
     for (int attempt = 0; attempt < 12; ++attempt) {
@@ -242,21 +243,22 @@ TEST(Faults, KilledWhileSavingLeavesAWholeSaveOrNone) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4 * attempt));
         running.reset();  // SIGKILL to the program and its game
 
-        bool saved = exists(dir / "torneo.dat");
-        if (!saved) {
-            ++noSave;
-            continue;
-        }
-        ++resumed;
-        EXPECT_TRUE(exists(dir / "torneo.mes")) << "attempt " << attempt << ": a save without its pool";
-        // As the user is told to: a WorkDir left by a crash goes first.
+        // As the user is told to: a WorkDir left by a crash goes first. The
+        // next start finishes a save whose commit had begun, or starts anew.
         fs::remove_all(dir / "torneo");
+        bool saved = exists(dir / "torneo.dat") || exists(dir / "torneo.conferma");
+        if (exists(dir / "torneo.dat")) EXPECT_TRUE(exists(dir / "torneo.mes")) << "attempt " << attempt << ": a save without its pool";
+        ++(saved ? resumed : noSave);
         RunResult r = tornix(dir.path(), unchangingPool, {.env = {{"CROBOTS_INSTANT", "1"}}});
         EXPECT_EQ(r.exitCode, 0) << "attempt " << attempt << ": " << r.out;
         EXPECT_EQ(readFile(dir / "torneo.sco"), finalReportOfTheLongTournament()) << "attempt " << attempt;
         EXPECT_FALSE(exists(dir / "torneo.dat"));
         EXPECT_FALSE(exists(dir / "torneo.mes"));
         EXPECT_FALSE(exists(dir / "torneo"));
+        // Nothing of an interrupted save is left.
+        for (const auto& name : listTree(dir.path()))
+            EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".conferma") == std::string::npos)
+                << "attempt " << attempt << ": " << name;
     }
     std::printf("killed while saving: %d saves resumed, %d runs left none\n", resumed, noSave);
     RecordProperty("resumed", resumed);
@@ -358,6 +360,7 @@ TEST(InterruptedRun, RemovesTheWorkDirBeforeEndingBySignal) {
         EXPECT_FALSE(exists(dir / "torneo.dat"));
         auto after = snapshot(dir.path());
         after.erase("torneo.log");  // the log the tournament kept
+        after.erase("torneo.partite.csv");  // and its table of the runs
         EXPECT_EQ(after, before);
         // Nothing stands in the way of the next start.
         RunResult next = tornix(dir.path(), {"-q", "-f", "-m=1"}, {.env = {{"CROBOTS_MATCH_MS", "0"}}});

@@ -413,4 +413,220 @@ TEST(Lanes, AFailingRunSavesNoResultOfTheEntryItPlays) {
     expectResumedToTheEnd(dir, 2, 2);
 }
 
+// ---- What a save keeps of the log and of the per-run table ----
+
+// Face2Face, six opponents, three runs per entry: 18 runs. The game claims
+// a run number of its own (1, 2, ... in launch order) and then plays as the
+// stand-in does, except for the run named in "fail-at", which fails (and,
+// with "block-save", first puts /dev/full where the save is written), and
+// the run named in "hang-at", which waits until "release" is there.
+constexpr long rollbackRuns = 18;
+
+void layOutRollbackTournament(const TempDir& dir) {
+    layOutTournament(dir, 6, 3, "5 10 20 40\n", "T\n");
+    fs::create_directory(dir / "runs");
+    writeGame(dir, "k=1; while ! mkdir \"$start/runs/$k\" 2>/dev/null; do k=$((k+1)); done\n"
+                   "if [ -e \"$start/fail-at\" ] && [ \"$k\" -eq \"$(cat \"$start/fail-at\")\" ]; then\n"
+                   "  [ -e \"$start/block-save\" ] && ln -s /dev/full \"$start/torneo.dat.tmp\"\n"
+                   "  exit 3\n"
+                   "fi\n"
+                   "if [ -e \"$start/hang-at\" ] && [ \"$k\" -eq \"$(cat \"$start/hang-at\")\" ]; then\n"
+                   "  touch \"$start/hanging\"\n"
+                   "  while [ ! -e \"$start/release\" ]; do sleep 0.05; done\n"
+                   "  exit 3\n"
+                   "fi\n"
+                   "exec '" CROBOTS_BIN "' \"$@\"\n");
+}
+
+std::string outcomeOf(const LoggedRun& run) { return run.wins != 0 ? "vittoria" : run.ties != 0 ? "pareggio" : "sconfitta"; }
+
+// Per value: runs, wins, ties, losses.
+using ValueCounts = std::map<std::string, std::vector<long>>;
+
+ValueCounts countsOfLog(const std::vector<LoggedRun>& runs) {
+    ValueCounts counts;
+    for (const LoggedRun& run : runs) {
+        std::vector<long>& c = counts.try_emplace(run.value, std::vector<long>(4, 0)).first->second;
+        ++c[0];
+        ++c[run.wins != 0 ? 1 : run.ties != 0 ? 2 : 3];
+    }
+    return counts;
+}
+
+ValueCounts countsOfCsv(const std::string& csv) {
+    ValueCounts counts;
+    std::vector<std::string> rows = dosRows(csv);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::vector<std::string> fields;
+        std::stringstream row(rows[i]);
+        for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+        // A value never played has no run in the log.
+        if (fields.at(1) == "0") continue;
+        counts[fields.at(0)] = {std::stol(fields.at(1)), std::stol(fields.at(2)), std::stol(fields.at(3)), std::stol(fields.at(4))};
+    }
+    return counts;
+}
+
+// The per-run table holds, row for row, the runs of the log: numbered from
+// 1, the robots in seat order, the value and how t.r ended.
+void expectTableOfTheLog(const std::string& table, const std::vector<LoggedRun>& runs) {
+    std::vector<std::string> rows = dosRows(table);
+    ASSERT_EQ(rows.size(), runs.size() + 1);
+    EXPECT_EQ(rows[0], "partita,fase,incontro,robot,valore,esito,secondo");
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::vector<std::string> fields;
+        std::stringstream row(rows[i + 1]);
+        for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+        ASSERT_EQ(fields.size(), 7u) << rows[i + 1];
+        EXPECT_EQ(fields[0], std::to_string(i + 1));
+        EXPECT_EQ(fields[1], "Face2Face");
+        EXPECT_EQ(fields[4], runs[i].value) << "row " << i + 1;
+        EXPECT_EQ(fields[5], outcomeOf(runs[i])) << "row " << i + 1;
+        const std::string opponent = runs[i].opponents.at(0);
+        EXPECT_TRUE(fields[3] == "t.r " + opponent || fields[3] == opponent + " t.r") << fields[3];
+    }
+}
+
+// The log, replayed, gives the standings, the per-value table's counts and
+// the per-run table; with `total` runs, every run once.
+void expectLogToAgreeWithEveryFile(const TempDir& dir, std::size_t total) {
+    std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
+    ASSERT_EQ(runs.size(), total);
+    EXPECT_EQ(standings(readFile(dir / "torneo.sco")), replay({"5", "10", "20", "40"}, runs));
+    EXPECT_EQ(countsOfCsv(readFile(dir / "torneo.csv")), countsOfLog(runs));
+    expectTableOfTheLog(readFile(dir / "torneo.partite.csv"), runs);
+}
+
+// The runs a save counts: its entries done, three runs each.
+std::size_t savedRuns(const TempDir& dir) {
+    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.dat"));
+    // 9, mode, robots, matches, seven robots, then the entries left.
+    const std::size_t left = static_cast<std::size_t>(savedRow(rows, 11));
+    return static_cast<std::size_t>(savedRow(rows, 12 + left * 2)) * 3;
+}
+
+struct RollbackCase {
+    int lanes;
+    int failAt;  // the run that fails, late enough for the first entry to be done
+};
+
+void PrintTo(const RollbackCase& c, std::ostream* os) { *os << c.lanes << " lanes, run " << c.failAt << " fails"; }
+
+class ErrorSaveRollback : public testing::TestWithParam<RollbackCase> {};
+
+// A run fails: the runs of its entry that ended before it, and with lanes
+// those of later entries, are thrown away by the save, in the log and in the
+// per-run table as in the pool; the resume plays them again.
+TEST_P(ErrorSaveRollback, LogAndTableHoldEveryCountedRunOnce) {
+    TempDir dir;
+    layOutRollbackTournament(dir);
+    writeFile(dir / "fail-at", std::to_string(GetParam().failAt) + "\n");
+    const std::string lanes = "-j=" + std::to_string(GetParam().lanes);
+
+    RunResult failed = tornix(dir.path(), {"-f", "-q", lanes}, showingValues());
+
+    ASSERT_EQ(failed.exitCode, 255) << failed.out;
+    ASSERT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    const std::vector<LoggedRun> kept = loggedRuns(readFile(dir / "torneo.log"));
+    EXPECT_EQ(kept.size(), savedRuns(dir));
+    expectTableOfTheLog(readFile(dir / "torneo.partite.csv"), kept);
+
+    RunResult resumed = tornix(dir.path(), {"-q", lanes}, showingValues());
+
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    expectLogToAgreeWithEveryFile(dir, rollbackRuns);
+    EXPECT_FALSE(exists(dir / "torneo.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, ErrorSaveRollback, testing::Values(RollbackCase{1, 8}, RollbackCase{3, 14}),
+                         [](const auto& info) { return "Lanes" + std::to_string(info.param.lanes); });
+
+// No copy of the log or of the per-run table can be written at the error
+// stop (a directory stands where each would go): the runs the save counts
+// are their first bytes, so the save is taken all the same and the resume
+// cuts both back to them.
+TEST(Lanes, AnErrorSaveWithNoRoomForTheCopiesLeavesTheCutToTheResume) {
+    TempDir dir;
+    layOutRollbackTournament(dir);
+    writeFile(dir / "fail-at", "8\n");
+    fs::create_directory(dir / "torneo.log.tmp");
+    fs::create_directory(dir / "torneo.partite.csv.tmp");
+
+    RunResult failed = tornix(dir.path(), {"-f", "-q", "-j=1"}, showingValues());
+
+    ASSERT_EQ(failed.exitCode, 255) << failed.out;
+    ASSERT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    EXPECT_EQ(loggedRuns(readFile(dir / "torneo.log")).size(), 7u);  // the seventh is thrown away
+    EXPECT_EQ(savedRuns(dir), 6u);
+    fs::remove(dir / "torneo.log.tmp");
+    fs::remove(dir / "torneo.partite.csv.tmp");
+
+    RunResult resumed = tornix(dir.path(), {"-q", "-j=1"}, showingValues());
+
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    expectLogToAgreeWithEveryFile(dir, rollbackRuns);
+}
+
+// Saved by S after the first entry; the old save's files, byte for byte.
+std::map<std::string, std::string> savedAfterTheFirstEntry(const TempDir& dir) {
+    RunResult saved = tornix(dir.path(), {"-f", "-j=1"}, showingValues("xS"));
+    EXPECT_EQ(saved.exitCode, 0) << saved.out;
+    std::map<std::string, std::string> files;
+    for (const char* name : {"torneo.dat", "torneo.mes", "torneo.esi"}) files[name] = readFile(dir / name);
+    return files;
+}
+
+void expectSaveUnchanged(const TempDir& dir, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files) EXPECT_EQ(readFile(dir / name), bytes) << name;
+    for (const auto& name : listTree(dir.path())) EXPECT_EQ(name.find("conferma"), std::string::npos) << name;
+}
+
+// The resumed tournament stops on an error whose own save cannot be
+// written: the save it resumed is still there, and resumes to the end.
+TEST(Lanes, AResumeWhoseSaveFailsKeepsTheSaveItResumed) {
+    TempDir dir;
+    layOutRollbackTournament(dir);
+    const auto files = savedAfterTheFirstEntry(dir);
+    writeFile(dir / "fail-at", "6\n");
+    writeFile(dir / "block-save", "");
+
+    RunResult failed = tornix(dir.path(), {"-q", "-j=1"}, showingValues());
+
+    EXPECT_EQ(failed.exitCode, 255);
+    EXPECT_NE(failed.out.find("Errore nel salvataggio!\n"), std::string::npos) << failed.out;
+    expectSaveUnchanged(dir, files);
+    fs::remove(dir / "torneo.dat.tmp");
+    fs::remove(dir / "fail-at");
+
+    RunResult resumed = tornix(dir.path(), {"-q", "-j=2"}, showingValues());
+
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    expectLogToAgreeWithEveryFile(dir, rollbackRuns);
+    EXPECT_FALSE(exists(dir / "torneo.dat"));
+}
+
+// Killed in mid-resume: the save it resumed is there, the next start offers
+// it again, and its resume cuts the log and the table back to the runs it
+// counts before it goes on.
+TEST(Lanes, AResumeKilledKeepsTheSaveItResumed) {
+    TempDir dir;
+    layOutRollbackTournament(dir);
+    const auto files = savedAfterTheFirstEntry(dir);
+    writeFile(dir / "hang-at", "8\n");
+    {
+        Background running(dir.path(), TORNIX_BIN, {"-q", "-j=1"}, showingValues());
+        ASSERT_TRUE(waitUntil([&] { return exists(dir / "hanging"); }));
+    }  // SIGKILL
+    writeFile(dir / "release", "");
+    expectSaveUnchanged(dir, files);
+    EXPECT_GT(loggedRuns(readFile(dir / "torneo.log")).size(), 3u);
+    fs::remove_all(dir / "torneo");  // as the user is told to after a crash
+    fs::remove(dir / "hang-at");
+
+    RunResult offered = tornix(dir.path(), {"-f"}, showingValues("x"));
+    EXPECT_NE(offered.out.find("\nHo trovato un salvataggio precedente !\n"), std::string::npos) << offered.out;
+    ASSERT_EQ(offered.exitCode, 0) << offered.out;
+    expectLogToAgreeWithEveryFile(dir, rollbackRuns);
+}
+
 }  // namespace

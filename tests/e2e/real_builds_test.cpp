@@ -150,6 +150,22 @@ TEST(RealBuilds, ResumedTournamentGoesOnWithSecondsOfItsOwn) {
     expectASecondOfItsOwnEachRun(secondsInLog(readFile(dir / "torneo.log")), 12);
 }
 
+// Each tournament's clock starts from a base of its own: two played one
+// after the other see no second in common.
+TEST(RealBuilds, TwoTournamentsInARowShareNoClockSecond) {
+    TempDir dir;
+    layOutTournament(dir, 3, 4, "40\n");
+    std::vector<long> seconds[2];
+    for (auto& played : seconds) {
+        RunResult r = tornix(dir.path(), {"-q", "-f", "-t"}, {.env = {{"CROBOTS_BUILD", "3.4"}}});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        played = secondsInLog(readFile(dir / "torneo.log"));
+        expectASecondOfItsOwnEachRun(played, 12);
+    }
+    for (long second : seconds[1])
+        EXPECT_EQ(std::find(seconds[0].begin(), seconds[0].end(), second), seconds[0].end()) << second;
+}
+
 TEST(RealBuilds, InstalledLayoutFindsTheLibraryUnderLib) {
     TempDir dir;
     layOutTournament(dir, 3, 4, "40\n");

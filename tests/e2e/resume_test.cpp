@@ -267,3 +267,50 @@ TEST(Resume, RefusedLogPromptStopsTheResumeAndKeepsTheSave) {
     EXPECT_FALSE(exists(dir / "prova"));
     EXPECT_FALSE(exists(dir / "prova.log"));
 }
+
+namespace {
+
+struct RewardCase {
+    const char* name;
+    std::string values;                // the pool at the start
+    std::string report;                // the game's report at every run
+    std::vector<std::string> first;    // the rewards of the tournament saved
+    std::vector<std::string> resumed;  // those the resuming start gives
+    long copies;                       // of the value 40 at the end
+};
+
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
+
+class ResumeRewards : public ::testing::TestWithParam<RewardCase> {};
+
+// Three entries of two runs, saved after the first: the resumed four runs
+// move the pool by the saved rewards, or by the resuming start's own.
+TEST_P(ResumeRewards, GoOnWithTheSavedOnesUnlessGivenAgain) {
+    const RewardCase& c = GetParam();
+    TempDir dir;
+    layOutTournament(dir, 3, 2, c.values);
+    std::vector<std::string> args = {"-f"};
+    args.insert(args.end(), c.first.begin(), c.first.end());
+    ASSERT_EQ(tornix(dir.path(), args, {.input = "xS", .env = gameReport(fixture(c.report))}).exitCode, 0);
+    ASSERT_TRUE(exists(dir / "torneo.dat"));
+
+    args = {"-q"};
+    args.insert(args.end(), c.resumed.begin(), c.resumed.end());
+    RunResult r = tornix(dir.path(), args, {.env = gameReport(fixture(c.report))});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(3, 3, {{c.copies, "40"}}));
+}
+
+const std::string twentyCopies = repeated("40\n", 20);
+
+INSTANTIATE_TEST_SUITE_P(
+    Resume, ResumeRewards,
+    ::testing::Values(RewardCase{"WinRewardKept", "40\n", "f2f-both-win.txt", {"-w=5", "-l=2"}, {}, 1 + 6 * 5},
+                      RewardCase{"LossPenaltyKept", twentyCopies, "f2f-both-lose.txt", {"-w=5", "-l=2"}, {}, 20 - 6 * 2},
+                      RewardCase{"DrawRewardKept", "40\n", "f2f-both-tie.txt", {"-p=4"}, {}, 1 + 6 * 4},
+                      RewardCase{"WinRewardGivenAgain", "40\n", "f2f-both-win.txt", {"-w=5"}, {"-w=7"}, 1 + 2 * 5 + 4 * 7},
+                      RewardCase{"PenaltyGivenAgain", twentyCopies, "f2f-both-lose.txt", {"-l=2"}, {"-l=1"}, 20 - 2 * 2 - 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

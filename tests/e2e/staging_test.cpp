@@ -176,7 +176,9 @@ TEST(Staging, RobotsAreStagedUnderTheirBareNames) {
     std::string listing = readFile(start + "/workdir.txt");
     EXPECT_EQ(listing, "E\nL\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\ntornix.run\n");
     auto after = snapshot(root.path());
-    for (const char* added : {"start/names.txt", "start/workdir.txt", "start/torneo.sco", "start/torneo.csv", "start/torneo.svg"}) after.erase(added);
+    for (const char* added : {"start/names.txt", "start/workdir.txt", "start/torneo.sco", "start/torneo.csv", "start/torneo.svg",
+                              "start/torneo.partite.csv"})
+        after.erase(added);
     EXPECT_EQ(after, before);
     EXPECT_FALSE(exists(start + "/torneo"));
 }

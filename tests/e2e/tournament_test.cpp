@@ -42,7 +42,7 @@ TEST(Tournament, FaceToFaceRunsToTheEndLeavingItsReportAndLog) {
 
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "");  // quiet, and a patched game shows no progress line
-    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg"});
+    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg", "torneo.partite.csv"});
     EXPECT_FALSE(exists(dir / "torneo"));
     // 3 entries of 2 runs, each a win adding 3 copies to the single value.
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(3, 3, {{19, "40"}}));
@@ -58,7 +58,7 @@ TEST(Tournament, FourVsFourRunsToTheEndWithTheLogOptionOfTheCommandFile) {
     RunResult r = tornix(dir.path(), {}, {.input = "x", .env = {{"CROBOTS_REPORT", fixture("4vs4-all-win.txt")}}});
 
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg"});
+    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg", "torneo.partite.csv"});
     EXPECT_FALSE(exists(dir / "torneo"));
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{13, "7"}}));
     EXPECT_EQ(readFile(dir / "torneo.log"), logHeader(4) + repeated(game, 4));
@@ -263,7 +263,7 @@ TEST(Tournament, TwoPhasesShareThePoolAndTheLog) {
     RunResult r = tornix(dir.path(), {"-q", "-a=2", "-t"}, {.env = {{"CROBOTS_REPORT", fixture("4vs4-all-win.txt")}}});
 
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg"});
+    expectUserFilesUntouched(before, dir, {"torneo.sco", "torneo.log", "torneo.csv", "torneo.svg", "torneo.partite.csv"});
     EXPECT_FALSE(exists(dir / "torneo"));
     EXPECT_EQ(readFile(dir / "torneo.log"),
               logHeader(8) + repeated(game, 8) + "\n\n----------\n\n\n" + logHeader(4) + repeated(game, 4));

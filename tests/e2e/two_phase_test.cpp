@@ -108,6 +108,31 @@ TEST(TwoPhase, SaveInTheFaceToFacePhaseResumesIntoThe4vs4Phase) {
     EXPECT_FALSE(exists(dir / "prova"));
 }
 
+// The per-run table goes on through a save in the Face2Face phase, its
+// resume and the 4vs4 phase: one header, every run once, numbered on.
+TEST(TwoPhase, PerRunTableGoesOnThroughASaveAndBothPhases) {
+    TempDir dir;
+    layOutProvaTournament(dir, 4, 2, "O\n");
+    ASSERT_EQ(tornix(dir.path(), {"-a=3", "prova"}, {.input = "xS"}).exitCode, 0);
+    std::vector<std::string> rows = dosRows(readFile(dir / "prova.partite.csv"));
+    ASSERT_EQ(rows.size(), 1u + 3);
+    EXPECT_TRUE(rows[1].starts_with("1,Face2Face,1,")) << rows[1];
+
+    ASSERT_EQ(tornix(dir.path(), {"-q", "prova"}).exitCode, 0);
+
+    rows = dosRows(readFile(dir / "prova.partite.csv"));
+    ASSERT_EQ(rows.size(), 1u + 12 + 8);
+    EXPECT_EQ(rows[0], "partita,fase,incontro,robot,valore,esito,secondo");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const bool first = i <= 12;
+        const std::string head = std::to_string(i) + (first ? ",Face2Face," : ",4vs4,");
+        EXPECT_TRUE(rows[i].starts_with(head)) << rows[i];
+        const std::string robots = rows[i].substr(rows[i].find(',', head.size()) + 1);
+        EXPECT_EQ(occurrences(robots.substr(0, robots.find(',')), ".r"), first ? 2 : 4) << rows[i];
+        EXPECT_NE(rows[i].find(",37,"), npos) << rows[i];
+    }
+}
+
 // The first 4vs4 run fails: nothing of that phase is done, but its pool
 // holds the whole Face2Face phase, which the error stop must keep.
 TEST(TwoPhase, ErrorStopBeforeTheFirst4vs4EntryIsDoneKeepsTheFaceToFacePhase) {

@@ -86,7 +86,9 @@ Tallies tableCounts(const std::string& csv) {
 Tallies savedCounts(const std::string& esi) {
     Tallies tallies;
     std::vector<std::string> rows = dosRows(esi);
-    for (std::size_t i = 4; i < rows.size(); ++i) {
+    std::size_t first = 0;
+    while (first < rows.size() && rows[first].rfind("valori ", 0) != 0) ++first;
+    for (std::size_t i = first + 1; i < rows.size(); ++i) {
         std::istringstream in(rows[i]);
         std::string value;
         Counts c, sum;
@@ -209,7 +211,7 @@ TEST(ValueResults, TalliesGoOnThroughSaveResumeAndASecondSave) {
     // S at the first look: saved after the first entry's three runs.
     ASSERT_EQ(tornix(dir.path(), {"-f", "-t"}, {.input = "xS"}).exitCode, 0);
     std::string esi = readFile(dir / "torneo.esi");
-    EXPECT_EQ(dosRows(esi).at(0), "tornix-esiti 2");
+    EXPECT_EQ(dosRows(esi).at(0), "tornix-esiti 3");
     EXPECT_EQ(dosRows(esi).at(1), "salvataggio 1");
     ASSERT_EQ(runsIn(replayLog(readFile(dir / "torneo.log"))), 3);
     EXPECT_EQ(savedCounts(esi), replayLog(readFile(dir / "torneo.log")));
@@ -315,7 +317,9 @@ TEST(ValueResults, AnsweringNToTheResumeQuestionDeletesTheTallyFileToo) {
 std::map<std::size_t, int> entriesBySize(const std::string& esi) {
     std::map<std::size_t, int> sizes;
     std::vector<std::string> rows = dosRows(esi);
-    for (std::size_t i = 4; i < rows.size(); ++i) {
+    std::size_t first = 0;
+    while (first < rows.size() && rows[first].rfind("valori ", 0) != 0) ++first;
+    for (std::size_t i = first + 1; i < rows.size(); ++i) {
         std::string key = rows[i].substr(0, rows[i].find(' '));
         if (key.find('-') == npos) continue;  // a value's row
         ++sizes[static_cast<std::size_t>(occurrences(key, "-")) + 1];

@@ -40,9 +40,18 @@ TEST_F(TallyFileTest, WritesAFormatLineThenTheSaveCounterThenARowPerValuePlayed)
     tallySeat("40", "0-2", SeatOutcome::loss);
     tallySeat("40", "0-1", SeatOutcome::loss);
     tallySeat("a,b", "0-1-2-3", SeatOutcome::tie);
+    state.winReward = 5;
+    state.drawReward = 1;
+    state.lossPenalty = 2;
+    state.clockOffset = 123456789;
+    state.runsInTable = 4;
+    state.keptLogBytes = 5000000000;
+    state.keptTableBytes = 321;
     ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
-    EXPECT_EQ(e2e::readFile(path("torneo.esi")), dosLines({"tornix-esiti 2", "salvataggio 7", "estrazione pool", "valori 2",
-                                                          "40 1 0 2 2", "0-1 1 0 1", "0-2 0 0 1", "a,b 0 1 0 1", "0-1-2-3 0 1 0"}));
+    EXPECT_EQ(e2e::readFile(path("torneo.esi")),
+              dosLines({"tornix-esiti 3", "salvataggio 7", "estrazione pool", "premio 5", "pareggio 1", "penalita 2", "orologio 123456789",
+                        "partite 4", "log 5000000000", "tabella 321", "valori 2", "40 1 0 2 2", "0-1 1 0 1", "0-2 0 0 1", "a,b 0 1 0 1",
+                        "0-1-2-3 0 1 0"}));
     state.drawPolicy = 1;
     ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
     EXPECT_NE(e2e::readFile(path("torneo.esi")).find("\r\nestrazione bayes\r\n"), std::string::npos);
@@ -121,6 +130,36 @@ TEST_F(TallyFileTest, ThePolicyOfTheSaveHoldsUnlessASwitchNamesOne) {
     EXPECT_EQ(state.drawPolicy, 0);
 }
 
+// Format 3 keeps the rewards (unless the resuming command gives them), the
+// clock offset and how much of the log and of the per-run table the save
+// counts; format 2 keeps none of them, and the start's own stay.
+TEST_F(TallyFileTest, TheKeptRowsOfASaveHoldUnlessASwitchGivesThem) {
+    const std::string text = "tornix-esiti 3\nsalvataggio 3\nestrazione pool\npremio 5\npareggio 4\npenalita 2\n"
+                             "orologio 16000000\npartite 12\nlog 5000000000\ntabella 640\nvalori 0\n";
+    e2e::writeFile(path("torneo.esi"), text);
+    state.drawReward = 9;
+    state.drawRewardSet = 1;
+    ASSERT_EQ(read(3).code, -1);
+    EXPECT_EQ(state.winReward, 5);
+    EXPECT_EQ(state.drawReward, 9);
+    EXPECT_EQ(state.lossPenalty, 2);
+    EXPECT_EQ(state.clockOffset, 16000000);
+    EXPECT_EQ(state.runsInTable, 12);
+    EXPECT_EQ(state.keptLogBytes, 5000000000);
+    EXPECT_EQ(state.keptTableBytes, 640);
+
+    state.winReward = 3;
+    state.lossPenalty = 1;
+    state.clockOffset = -1;
+    e2e::writeFile(path("torneo.esi"), "tornix-esiti 2\nsalvataggio 3\nestrazione pool\nvalori 0\n");
+    ASSERT_EQ(read(3).code, -1);
+    EXPECT_EQ(state.winReward, 3);
+    EXPECT_EQ(state.lossPenalty, 1);
+    EXPECT_EQ(state.clockOffset, -1);
+    EXPECT_EQ(state.keptLogBytes, -1);
+    EXPECT_EQ(state.keptTableBytes, -1);
+}
+
 TEST_F(TallyFileTest, ASaveWithoutOneStartsEmptyAndSaysSoUnlessQuiet) {
     state.valueTallies.recordOf("40").total.wins = 5;  // what another tournament left
     Outcome o = read(3);
@@ -137,6 +176,7 @@ TEST_F(TallyFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
         std::string text;
     };
     const std::string head = "tornix-esiti 2\nsalvataggio 5\nestrazione pool\n";
+    const std::string keptHead = "tornix-esiti 3\nsalvataggio 5\nestrazione pool\n";
     const std::vector<Case> cases = {
         {"empty", ""},
         {"another format", "tornix-esiti 1\nsalvataggio 5\nvalori 0\n"},
@@ -164,6 +204,14 @@ TEST_F(TallyFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
         {"an entry with a robot past the table", head + "valori 1\n40 1 0 0 1\n0-25 1 0 0\n"},
         {"an entry that is no list", head + "valori 1\n40 1 0 0 1\n0--1 1 0 0\n"},
         {"an entry row with a count missing", head + "valori 1\n40 1 0 0 1\n0-1 1 0\n"},
+        {"format 3 without its kept rows", "tornix-esiti 3\nsalvataggio 5\nestrazione pool\nvalori 0\n"},
+        {"format 3 with a row missing", keptHead + "premio 3\npareggio 0\npenalita 1\norologio 7\npartite 2\nlog 9\nvalori 0\n"},
+        {"format 3 with a reward past the pool", keptHead + "premio 19001\npareggio 0\npenalita 1\norologio 7\npartite 2\nlog 9\n"
+                                                            "tabella 5\nvalori 0\n"},
+        {"format 3 with a negative penalty", keptHead + "premio 3\npareggio 0\npenalita -1\norologio 7\npartite 2\nlog 9\n"
+                                                         "tabella 5\nvalori 0\n"},
+        {"format 3 with a length that is no number", keptHead + "premio 3\npareggio 0\npenalita 1\norologio 7\npartite 2\n"
+                                                                 "log 9k\ntabella 5\nvalori 0\n"},
     };
     std::string save = "the save stays\n";
     for (const Case& c : cases) {

@@ -1,0 +1,139 @@
+// The table is written raw with CR LF line ends of its own, so that the
+// bytes counted for each row are the bytes in the file.
+#include "persist/run_table.h"
+
+#include <memory>
+
+#include "match/match_list.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "persist/kept_bytes.h"
+#include "setup/workdir.h"
+#include "state/arith.h"
+#include "state/tournament_state.h"
+
+namespace {
+
+std::unique_ptr<File> table;
+int64_t tableBytes = 0;  // its length with every row written so far
+bool broken = false;     // a write failed: the stop under way writes no more to it
+
+std::string tableName() { return std::string(state.tournamentName.view()) + runTableExtension; }
+
+[[noreturn]] void tableFailed() {
+    broken = true;
+    screenPrint("Errore nella scrittura di %s\n", tableName().c_str());
+    fatalStop();
+}
+
+// As in torneo.csv: a field holding a comma, a quote or a line break is
+// quoted, its quotes doubled.
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string robotsText(const uint8_t* seats) {
+    std::string names;
+    for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) {
+        std::string_view name = state.robotArgs[seats[seat]].view();
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        if (seat > 0) names += ' ';
+        names += name;
+    }
+    return names;
+}
+
+const char* outcomeWord(SeatOutcome outcome) {
+    return outcome == SeatOutcome::win ? "vittoria" : outcome == SeatOutcome::tie ? "pareggio" : "sconfitta";
+}
+
+std::string outcomesText(const RunOutcomes& outcomes) {
+    std::string words;
+    for (int k = 0; k < outcomes.count; ++k) {
+        if (k > 0) words += ' ';
+        words += outcomeWord(outcomes.seats[k]);
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string runRowText(int64_t number, const TableRun& run) {
+    const int32_t entry = add32(add32(state.matchesBefore, run.entry), 1);
+    return std::to_string(number) + "," + (state.faceToFace ? "Face2Face" : "4vs4") + "," + std::to_string(entry) + "," +
+           csvField(robotsText(run.seats)) + "," + csvField(run.value) + "," + outcomesText(run.outcomes) + "," +
+           std::to_string(run.clockSecond) + "\r\n";
+}
+
+namespace {
+
+// As for the log: the staged tools go, the WorkDir stays for the set-up's
+// own clean-up.
+[[noreturn]] void cannotOpen(const std::string& name) {
+    deleteStagedTools();
+    screenPrint("\n\nNon riesco a creare il file %s.\n", name.c_str());
+    endProgram(255);
+}
+
+}  // namespace
+
+void openRunTable(bool fresh) {
+    const std::string name = tableName();
+    if (!fresh && state.keptTableBytes >= 0 && !cutBackTo(name, state.keptTableBytes)) cannotOpen(name);
+    // Cut back once: the second phase of -a goes on with the rows of the first.
+    state.keptTableBytes = -1;
+    if (fresh) state.runsInTable = 0;
+    broken = false;
+    table = File::open(name, fresh ? "wb" : "ab");
+    if (table == nullptr) cannotOpen(name);
+    tableBytes = table->length();
+    // A table gone since the save starts again with its header.
+    if (tableBytes == 0 && !table->write(std::string(runTableHeader) + "\r\n")) cannotOpen(name);
+    tableBytes = table->length();
+    if (tableBytes < 0) cannotOpen(name);
+}
+
+ByteSpan addRunRow(const TableRun& run) {
+    if (table == nullptr || broken) return {};
+    state.runsInTable += 1;
+    const std::string row = runRowText(state.runsInTable, run);
+    if (!table->write(row)) tableFailed();
+    ByteSpan span{tableBytes, tableBytes + static_cast<int64_t>(row.size())};
+    tableBytes = span.end;
+    return span;
+}
+
+void flushRunTable() {
+    if (table != nullptr && !broken && !table->flush()) tableFailed();
+}
+
+bool runTableOpen() { return table != nullptr; }
+
+// Asked by a save under way, which a stop of its own must not interrupt.
+bool runTableWritable() {
+    if (table == nullptr || broken) return false;
+    if (!table->flush()) broken = true;
+    return !broken;
+}
+
+int64_t runTableLength() {
+    flushRunTable();
+    return table == nullptr ? 0 : tableBytes;
+}
+
+void closeRunTable() {
+    if (table == nullptr) return;
+    bool closed = table->close() && !broken;
+    table.reset();
+    if (!closed) {
+        screenPrint("Errore nella scrittura di %s\n", tableName().c_str());
+        fatalStop();
+    }
+}
