@@ -1,6 +1,7 @@
 // The file layer: every path the program uses goes through here. A backslash
 // in a path is a directory separator, as on DOS. Text mode writes CR LF at
 // every line end and reads CR LF and LF alike; raw mode changes no byte.
+// Underneath lies the current file system (platform/file_system.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+class FileStream;
 
 // A path as the host names it: backslashes become "/".
 std::string hostPath(std::string_view path);
@@ -53,10 +56,11 @@ public:
     bool close();
 
 private:
-    File(std::FILE* f, bool text) : f_(f), text_(text) {}
-    std::FILE* f_;
+    File(std::unique_ptr<FileStream> stream, bool text);
+    std::unique_ptr<FileStream> stream_;
     bool text_;
     bool failed_ = false;
+    bool closed_ = false;
     int pushed_[2] = {};
     int pushedCount_ = 0;
 };
