@@ -2,7 +2,6 @@
 // option lines, through the whole set-up (WorkDir, tools, robots) and the
 // schedule built from what was read.
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,7 +14,7 @@
 namespace {
 
 void layOutTools() {
-    std::filesystem::copy_file(PPC_BIN, "ppc.exe", std::filesystem::copy_options::overwrite_existing);
+    fuzz::writeFile("ppc.exe", "", 0755);
     // A game of another length than the patchable one is staged unpatched.
     fuzz::writeFile("crobots.exe", "#!/bin/sh\nexit 0\n");
     fuzz::writeFile("patch.dat", std::string(5280, '\0'));

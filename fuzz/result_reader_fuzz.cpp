@@ -2,9 +2,8 @@
 // input set the tournament around the run: mode, log, seats, rewards and
 // how full the pool is; the rest is the report.
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <set>
+#include <vector>
 #include <string>
 
 #include "fuzz_support.h"
@@ -31,20 +30,34 @@ void setUpRun(const uint8_t* config) {
     state.winReward = static_cast<int8_t>(config[2]);
     state.drawReward = static_cast<int8_t>(config[3] & 0x0f) - 4;
     state.lossPenalty = static_cast<int8_t>(config[3] >> 4) - 4;
-    state.poolCount = 6;
-    for (int k = 0; k < 6; ++k) std::strcpy(poolSlot(k), poolValues[k]);
-    // A nearly full pool, so that a reward can overflow it.
-    if (config[0] & 4) {
-        for (int32_t k = 6; k < poolSlots - 2; ++k) std::strcpy(poolSlot(k), poolValues[k % 6]);
-        state.poolCount = poolSlots - 2;
-    }
+    // A nearly full pool, so that a reward can overflow it; laid out once
+    // and copied in, for the copy is far cheaper than the filling.
+    static const std::vector<char> fullPool = [] {
+        std::vector<char> slots(static_cast<size_t>(poolSlots) * poolSlotChars, '\0');
+        for (int32_t k = 0; k < poolSlots - 2; ++k) std::strcpy(&slots[static_cast<size_t>(k) * poolSlotChars], poolValues[k % 6]);
+        return slots;
+    }();
+    state.poolCount = config[0] & 4 ? poolSlots - 2 : 6;
+    std::memcpy(state.valuePool, fullPool.data(), static_cast<size_t>(state.poolCount) * poolSlotChars);
     state.pickIndex = (config[0] >> 3) % state.poolCount;
 }
 
-std::set<std::string> distinctValues() {
-    std::set<std::string> values;
-    for (int32_t k = 0; k < state.poolCount; ++k) values.insert(poolSlot(k));
-    return values;
+// Which of the values "10", "20", "30" a slot holds, -1 for any other text.
+// Compared byte by byte: the pool is large and this runs twice per input.
+int valueIndex(const char* slot) {
+    if (slot[1] != '0' || slot[2] != '\0') return -1;
+    return slot[0] >= '1' && slot[0] <= '3' ? slot[0] - '1' : -1;
+}
+
+// The distinct values of the pool as bits 0 to 2, or -1 when a slot holds another.
+int distinctValues() {
+    int seen = 0;
+    for (int32_t k = 0; k < state.poolCount; ++k) {
+        const int v = valueIndex(poolSlot(k));
+        if (v < 0) return -1;
+        seen |= 1 << v;
+    }
+    return seen;
 }
 
 }  // namespace
@@ -55,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpRun(data);
     std::string_view report(reinterpret_cast<const char*>(data + configBytes), size - configBytes);
     fuzz::goHome();
-    std::filesystem::create_directory("w");
+    fuzz::makeDirectory("w");
     enterWorkDir();
     fuzz::writeFile("L", report);
     if (state.logMode) state.logStream = File::open("..\\fz.log", "wb");
-    std::set<std::string> before = distinctValues();
+    const int before = distinctValues();
     int code = fuzz::exitCodeOf([] { readMatchResult(); });
     if (code == -1) {
         if (state.poolCount < 1 || state.poolCount > poolSlots) fuzz::fail("poolCount out of range after a result");

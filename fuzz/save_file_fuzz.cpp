@@ -1,6 +1,5 @@
 // The save file reader on arbitrary bytes: the head through the set-up
 // (WorkDir, tools, robots) and the tail into the MatchList and the options.
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,7 +13,7 @@
 namespace {
 
 void layOutTools() {
-    std::filesystem::copy_file(PPC_BIN, "ppc.exe", std::filesystem::copy_options::overwrite_existing);
+    fuzz::writeFile("ppc.exe", "", 0755);
     fuzz::writeFile("crobots.exe", "#!/bin/sh\nexit 0\n");
     fuzz::writeFile("patch.dat", std::string(5280, '\0'));
     fuzz::writeFile("fz.mes", "10\r\n20\r\n20\r\n30\r\n");

@@ -2,7 +2,6 @@
 // which files exist and whether they get the lengths that make the game
 // patchable; the staged game is checked against the records applied in one
 // pass over the game, a record already passed never applied.
-#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -59,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::removeTree("patch.dat");
     if (flags & gameExists) fuzz::writeFile("crobots.exe", game);
     if (flags & patchExists) fuzz::writeFile("patch.dat", patch);
-    std::filesystem::create_directory("fz");
+    fuzz::makeDirectory("fz");
     int code = fuzz::exitCodeOf([] { stageTools(); });
     bool staged = (flags & gameExists) && (flags & patchExists) && patch.size() == static_cast<size_t>(patchFileLength);
     if (staged != (code == -1)) fuzz::fail("staging succeeded or failed against the files given");

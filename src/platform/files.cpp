@@ -37,6 +37,21 @@ int File::getByte() {
     return c;
 }
 
+void File::readRest(std::string& bytes) {
+    while (pushedCount_ > 0) bytes.push_back(static_cast<char>(pushed_[--pushedCount_]));
+    const std::size_t start = bytes.size();
+    char buffer[8192];
+    for (std::size_t n; (n = stream_->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    if (!text_) return;
+    // CR LF read as LF, as getByte reads it.
+    std::size_t to = start;
+    for (std::size_t from = start; from < bytes.size(); ++from) {
+        if (bytes[from] == '\r' && from + 1 < bytes.size() && bytes[from + 1] == '\n') continue;
+        bytes[to++] = bytes[from];
+    }
+    bytes.resize(to);
+}
+
 void File::ungetByte(int c) {
     if (c >= 0 && pushedCount_ < 2) pushed_[pushedCount_++] = c;
 }

@@ -28,6 +28,8 @@ public:
     int getByte();
     // Puts a byte back so that the next getByte gives it (two at most).
     void ungetByte(int c);
+    // Reads the rest of the file, as getByte would give it, onto the end of `bytes`.
+    void readRest(std::string& bytes);
     // Writes bytes (text mode: every LF as CR LF). False when the write failed.
     bool write(std::string_view bytes);
     bool putByte(char c) { return write(std::string_view(&c, 1)); }

@@ -26,9 +26,19 @@ public:
     void unget(int c) override {
         if (c >= 0 && at_ > 0) --at_;
     }
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (node_->kind != Node::Kind::file || at_ >= node_->bytes.size()) return 0;
+        const std::size_t n = node_->bytes.copy(buffer, size, at_);
+        at_ += n;
+        return n;
+    }
     bool put(std::string_view bytes) override {
         if (node_->kind != Node::Kind::file) return true;
-        if (append_) at_ = node_->bytes.size();
+        if (append_ || at_ == node_->bytes.size()) {
+            node_->bytes.append(bytes);
+            at_ = node_->bytes.size();
+            return true;
+        }
         if (at_ > node_->bytes.size()) node_->bytes.resize(at_, '\0');
         node_->bytes.replace(at_, std::min(bytes.size(), node_->bytes.size() - at_), bytes);
         at_ += bytes.size();
