@@ -20,10 +20,6 @@ struct RunOptions;
 class FileStream {
 public:
     virtual ~FileStream() = default;
-    // Next byte, or -1 at the end.
-    virtual int get() = 0;
-    // Gives back the byte just read (one at most).
-    virtual void unget(int c) = 0;
     // Up to `size` next bytes into `buffer`; gives how many, 0 at the end.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
     // False when the bytes were not all written.

@@ -26,13 +26,22 @@ File::File(std::unique_ptr<FileStream> stream, bool text) : stream_(std::move(st
 
 File::~File() = default;
 
+int File::nextRaw() {
+    if (aheadAt_ == aheadEnd_) {
+        aheadAt_ = 0;
+        aheadEnd_ = static_cast<int>(stream_->read(readAhead_, sizeof readAhead_));
+        if (aheadEnd_ == 0) return -1;
+    }
+    return static_cast<unsigned char>(readAhead_[aheadAt_++]);
+}
+
 int File::getByte() {
     if (pushedCount_ > 0) return pushed_[--pushedCount_];
-    int c = stream_->get();
+    int c = nextRaw();
     if (text_ && c == '\r') {
-        int next = stream_->get();
+        int next = nextRaw();
         if (next == '\n') return '\n';
-        if (next != -1) stream_->unget(next);
+        if (next != -1) --aheadAt_;
     }
     return c;
 }
@@ -40,6 +49,8 @@ int File::getByte() {
 void File::readRest(std::string& bytes) {
     while (pushedCount_ > 0) bytes.push_back(static_cast<char>(pushed_[--pushedCount_]));
     const std::size_t start = bytes.size();
+    bytes.append(readAhead_ + aheadAt_, readAhead_ + aheadEnd_);
+    aheadAt_ = aheadEnd_ = 0;
     char buffer[8192];
     for (std::size_t n; (n = stream_->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
     if (!text_) return;

@@ -65,6 +65,11 @@ private:
     bool closed_ = false;
     int pushed_[2] = {};
     int pushedCount_ = 0;
+    // Bytes read ahead from the stream: getByte is the readers' inner loop.
+    int nextRaw();
+    char readAhead_[4096];
+    int aheadAt_ = 0;
+    int aheadEnd_ = 0;
 };
 
 // Creates a directory; false when it exists or cannot be made.

@@ -18,23 +18,17 @@ using Node = MemoryFileSystem::Node;
 
 class MemoryFileStream final : public FileStream {
 public:
-    MemoryFileStream(std::shared_ptr<Node> node, bool append) : node_(std::move(node)), append_(append) {}
-    int get() override {
-        if (node_->kind != Node::Kind::file || at_ >= node_->bytes.size()) return -1;
-        return static_cast<unsigned char>(node_->bytes[at_++]);
-    }
-    void unget(int c) override {
-        if (c >= 0 && at_ > 0) --at_;
-    }
+    MemoryFileStream(std::shared_ptr<Node> node, char mode) : node_(std::move(node)), mode_(mode) {}
     std::size_t read(char* buffer, std::size_t size) override {
-        if (node_->kind != Node::Kind::file || at_ >= node_->bytes.size()) return 0;
+        if (mode_ != 'r' || node_->kind != Node::Kind::file || at_ >= node_->bytes.size()) return 0;
         const std::size_t n = node_->bytes.copy(buffer, size, at_);
         at_ += n;
         return n;
     }
     bool put(std::string_view bytes) override {
+        if (mode_ == 'r') return false;
         if (node_->kind != Node::Kind::file) return true;
-        if (append_ || at_ == node_->bytes.size()) {
+        if (mode_ == 'a' || at_ == node_->bytes.size()) {
             node_->bytes.append(bytes);
             at_ = node_->bytes.size();
             return true;
@@ -51,17 +45,13 @@ public:
 
 private:
     std::shared_ptr<Node> node_;
-    bool append_;
+    char mode_;  // 'r', 'w' or 'a', as opened
     std::size_t at_ = 0;
 };
 
 std::string parentOf(const std::string& place) {
     const std::size_t slash = place.rfind('/');
     return slash == 0 ? "/" : place.substr(0, slash);
-}
-
-std::string join(const std::string& dir, std::string_view name) {
-    return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
 }
 
 std::string lowerCase(std::string text) {
@@ -91,51 +81,62 @@ bool MemoryFileSystem::fail(int code) {
     return false;
 }
 
+namespace {
+
+// Appends one name of a path to `place`, or steps back for "..".
+void step(std::string& place, std::string_view part) {
+    if (part == "..") {
+        const std::size_t slash = place.rfind('/');
+        place.resize(slash == 0 ? 1 : slash);
+    } else {
+        if (place.size() > 1) place.push_back('/');
+        place.append(part);
+    }
+}
+
+// Calls `each` with every name of `path` but the empty ones and ".".
+template <class Each>
+bool forEachName(std::string_view path, Each&& each) {
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (!each(part)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string MemoryFileSystem::resolve(const std::string& path) {
     if (path.empty()) {
         fail(ENOENT);
         return "";
     }
     std::string place = path[0] == '/' ? "/" : cwd_;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
+    place.reserve(place.size() + path.size() + 1);
+    const bool found = forEachName(path, [&](std::string_view part) {
         // Every name before this one must be a directory that exists.
-        const NodePtr here = find(place);
-        if (here == nullptr) {
-            fail(ENOENT);
-            return "";
+        const auto here = nodes_.find(place);
+        if (here == nodes_.end() || here->second->kind != Node::Kind::directory) {
+            fail(here == nodes_.end() ? ENOENT : ENOTDIR);
+            return false;
         }
-        if (here->kind != Node::Kind::directory) {
-            fail(ENOTDIR);
-            return "";
-        }
-        place = part == ".." ? parentOf(place) : join(place, part);
-    }
-    return place;
+        step(place, part);
+        return true;
+    });
+    return found ? place : "";
 }
 
 std::string MemoryFileSystem::placeOf(const std::string& path) const {
-    std::vector<std::string_view> parts;
-    const std::string whole = path.starts_with('/') ? path : cwd_ + "/" + path;
-    std::string_view rest = whole;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else {
-            parts.push_back(part);
-        }
-    }
-    std::string place;
-    for (std::string_view part : parts) place += "/" + std::string(part);
-    return place.empty() ? "/" : place;
+    std::string place = path.starts_with('/') ? "/" : cwd_;
+    place.reserve(place.size() + path.size() + 1);
+    forEachName(path, [&](std::string_view part) {
+        step(place, part);
+        return true;
+    });
+    return place;
 }
 
 MemoryFileSystem::NodePtr MemoryFileSystem::find(const std::string& place) const {
@@ -152,11 +153,33 @@ MemoryFileSystem::NodePtr MemoryFileSystem::lookUp(const std::string& path, std:
     return node;
 }
 
+std::size_t MemoryFileSystem::PathHash::operator()(const std::string& path) const noexcept {
+    std::size_t hash = 14695981039346656037ull;
+    for (char c : path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+
+bool MemoryFileSystem::PathEqual::operator()(const std::string& a, const std::string& b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+namespace {
+
+// True when `path` lies below the directory `place`.
+bool isBelow(const std::string& path, const std::string& place) {
+    if (place == "/") return path.size() > 1;
+    return path.size() > place.size() && path[place.size()] == '/' && path.compare(0, place.size(), place) == 0;
+}
+
+}  // namespace
+
 bool MemoryFileSystem::hasChildren(const std::string& place) const {
-    if (place == "/") return nodes_.size() > 1;
-    const std::string prefix = place + "/";
-    const auto next = nodes_.lower_bound(prefix);
-    return next != nodes_.end() && next->first.starts_with(prefix);
+    for (const auto& [path, node] : nodes_)
+        if (isBelow(path, place)) return true;
+    return false;
 }
 
 void MemoryFileSystem::addDirectory(const std::string& path) {
@@ -192,9 +215,7 @@ int MemoryFileSystem::modeOf(const std::string& path) {
 void MemoryFileSystem::removeTree(const std::string& path) {
     const std::string place = placeOf(path);
     if (place == "/") return;
-    nodes_.erase(place);
-    const std::string prefix = place + "/";
-    for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix);) it = nodes_.erase(it);
+    std::erase_if(nodes_, [&](const auto& entry) { return entry.first == place || isBelow(entry.first, place); });
 }
 
 void MemoryFileSystem::addProgram(const std::string& name, Program program) {
@@ -229,11 +250,11 @@ std::unique_ptr<FileStream> MemoryFileSystem::open(const std::string& path, char
         if (node == nullptr) return nullptr;
         // As on the host: only regular files are read.
         if (node->kind != Node::Kind::file) return nullptr;
-        return std::make_unique<MemoryFileStream>(node, false);
+        return std::make_unique<MemoryFileStream>(node, 'r');
     }
     NodePtr node = nodeForWriting(path, mode == 'w', newFileMode);
     if (node == nullptr) return nullptr;
-    return std::make_unique<MemoryFileStream>(node, mode == 'a');
+    return std::make_unique<MemoryFileStream>(node, mode == 'a' ? 'a' : 'w');
 }
 
 bool MemoryFileSystem::makeDirectory(const std::string& path) {
@@ -295,15 +316,18 @@ bool MemoryFileSystem::renameFile(const std::string& from, const std::string& to
         if (replacedDirectory && hasChildren(target)) return fail(ENOTEMPTY);
     }
     if (movingDirectory && (target + "/").starts_with(source + "/")) return fail(EINVAL);
-    std::map<std::string, NodePtr> below;
-    const std::string prefix = source + "/";
-    for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix);) {
-        below[target + it->first.substr(source.size())] = it->second;
+    std::vector<std::pair<std::string, NodePtr>> below;
+    for (auto it = nodes_.begin(); it != nodes_.end();) {
+        if (!isBelow(it->first, source)) {
+            ++it;
+            continue;
+        }
+        below.emplace_back(target + it->first.substr(source.size()), it->second);
         it = nodes_.erase(it);
     }
     nodes_.erase(source);
     nodes_[target] = moving;
-    nodes_.merge(below);
+    for (auto& [path, node] : below) nodes_[path] = std::move(node);
     return true;
 }
 
@@ -352,12 +376,11 @@ bool MemoryFileSystem::removeDirectoryWhole(const std::string& path) {
     std::string place;
     const NodePtr node = lookUp(path, &place);
     if (node != nullptr && node->kind == Node::Kind::directory) {
-        const std::string prefix = place == "/" ? "/" : place + "/";
-        for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix);) {
-            const bool directlyInside = it->first.find('/', prefix.size()) == std::string::npos;
-            if (directlyInside && it->second->kind != Node::Kind::directory) it = nodes_.erase(it);
-            else ++it;
-        }
+        const std::size_t nameStart = place == "/" ? 1 : place.size() + 1;
+        std::erase_if(nodes_, [&](const auto& entry) {
+            const bool directlyInside = isBelow(entry.first, place) && entry.first.find('/', nameStart) == std::string::npos;
+            return directlyInside && entry.second->kind != Node::Kind::directory;
+        });
     }
     return removeDirectory(path);
 }
@@ -410,12 +433,12 @@ std::optional<int> MemoryFileSystem::runProgram(const CommandLine& command, cons
     if (redirected) {
         result = program->second(*this, command.args, out, err);
         if (!command.output.empty()) {
-            if (const NodePtr output = lookUp(command.output)) MemoryFileStream(output, true).put(out);
+            if (const NodePtr output = lookUp(command.output)) MemoryFileStream(output, 'a').put(out);
         }
     }
     cwd_ = here;
     if (!options.errorFile.empty()) {
-        if (const NodePtr errors = lookUp(hostPath(options.errorFile))) MemoryFileStream(errors, true).put(err);
+        if (const NodePtr errors = lookUp(hostPath(options.errorFile))) MemoryFileStream(errors, 'a').put(err);
     }
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,7 +85,15 @@ private:
     NodePtr nodeForWriting(const std::string& path, bool truncate, unsigned mode);
     std::optional<std::string> programPath(const std::string& name, const std::string& directory);
 
-    std::map<std::string, NodePtr> nodes_;
+    // Hashed and compared here, byte by byte: the standard ones call memcmp,
+    // which a fuzzer's hooks watch at every call.
+    struct PathHash {
+        std::size_t operator()(const std::string& path) const noexcept;
+    };
+    struct PathEqual {
+        bool operator()(const std::string& a, const std::string& b) const noexcept;
+    };
+    std::unordered_map<std::string, NodePtr, PathHash, PathEqual> nodes_;
     std::map<std::string, Program> programs_;
     std::string cwd_ = "/";
     int failure_ = 0;

@@ -40,8 +40,6 @@ public:
     ~PosixFileStream() override {
         if (f_ != nullptr) std::fclose(f_);
     }
-    int get() override { return std::getc(f_); }
-    void unget(int c) override { std::ungetc(c, f_); }
     std::size_t read(char* buffer, std::size_t size) override { return std::fread(buffer, 1, size, f_); }
     bool put(std::string_view bytes) override {
         return std::fwrite(bytes.data(), 1, bytes.size(), f_) == bytes.size();
