@@ -22,14 +22,14 @@ void layOutTools() {
     fuzz::layOutRobots();
 }
 
-void checkRecord() {
+FUZZ_CHECK void checkRecord() {
     if (state.robotCount < 1 || state.robotCount > robotSlots) fuzz::fail("robotCount out of range after set-up");
     if (state.matchesPerRun <= 0) fuzz::fail("matchesPerRun not positive after set-up");
     if (state.leaderCount < 1 || state.leaderCount > state.robotCount) fuzz::fail("leaderCount out of range");
     if (state.testedSourceName.empty()) fuzz::fail("no robot under test after set-up");
 }
 
-void checkSchedule(int32_t entryCount) {
+FUZZ_CHECK void checkSchedule(int32_t entryCount) {
     if (entryCount < 0 || entryCount > matchListCapacity()) fuzz::fail("schedule larger than the MatchList");
     int seats = seatsPerEntry(state.faceToFace);
     for (int32_t e = 0; e < entryCount; ++e)

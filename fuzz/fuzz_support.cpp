@@ -21,14 +21,15 @@ int preprocessor(MemoryFileSystem& memory, const std::vector<std::string>& args,
     std::string source;
     for (const std::string& arg : args)
         if (!arg.empty() && arg[0] != '-') source = arg;
-    const std::optional<std::string> text = memory.contents(source);
-    if (!text) {
+    const std::optional<std::string_view> found = memory.contents(source);
+    if (!found) {
         err = "ppc: cannot read " + source + "\n";
         return 1;
     }
     std::size_t nameStart = source.rfind('/');
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    memory.addFile(source.substr(0, source.find('.', nameStart)) + ".r", *text);
+    const std::string text(*found);
+    memory.addFile(source.substr(0, source.find('.', nameStart)) + ".r", text);
     return 0;
 }
 
@@ -82,7 +83,7 @@ void resetState() {
 
 void writeFile(const std::string& path, std::string_view bytes, unsigned mode) { files().addFile(path, bytes, mode); }
 
-std::string readFile(const std::string& path) { return files().contents(path).value_or(""); }
+std::string_view readFile(const std::string& path) { return files().contents(path).value_or(""); }
 
 bool exists(const std::string& path) { return files().pathExists(path); }
 

@@ -10,6 +10,10 @@
 #include "platform/files_memory.h"
 #include "platform/program_end.h"
 
+// For a target's own model and checks: the sanitizers still watch them, but
+// their branches are no coverage of the program's and cost time at every input.
+#define FUZZ_CHECK __attribute__((no_sanitize("coverage")))
+
 namespace fuzz {
 
 // Puts the in-memory file system in place once (with a stand-in for the
@@ -23,8 +27,8 @@ void goHome();
 // The record as at program start, on the storage blocks allocated once.
 void resetState();
 void writeFile(const std::string& path, std::string_view bytes, unsigned mode = 0644);
-// The bytes of a file, "" when there is none.
-std::string readFile(const std::string& path);
+// The bytes of a file, "" when there is none; good until the file changes.
+std::string_view readFile(const std::string& path);
 bool exists(const std::string& path);
 void makeDirectory(const std::string& path);
 // Removes a file or a directory and everything in it; a missing one is no error.

@@ -47,9 +47,9 @@ void setUpRun(const uint8_t* config) {
 }
 
 // The check below runs over the whole pool twice per input: it is kept out
-// of the fuzzer's coverage and the sanitizers' per-byte checks, or it would
-// cost more than the reader it checks.
-#define FAST_CHECK __attribute__((no_sanitize("coverage", "address", "undefined")))
+// of the sanitizers' per-byte checks too, or it would cost more than the
+// reader it checks.
+#define FAST_CHECK FUZZ_CHECK __attribute__((no_sanitize("address", "undefined")))
 
 // Which of the values "10", "20", "30" a slot holds, -1 for any other text.
 FAST_CHECK int valueIndex(const char* slot) {

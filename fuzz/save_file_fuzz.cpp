@@ -22,7 +22,7 @@ void layOutTools() {
     fuzz::layOutRobots();
 }
 
-void checkTail(int32_t entryCount) {
+FUZZ_CHECK void checkTail(int32_t entryCount) {
     if (entryCount < 0 || entryCount > matchListCapacity()) fuzz::fail("remaining entries exceed the MatchList");
     int seats = seatsPerEntry(state.faceToFace);
     for (int32_t e = 0; e < entryCount; ++e)

@@ -20,7 +20,7 @@ void fillPool() {
     state.poolCount = k;
 }
 
-void checkTallies() {
+FUZZ_CHECK void checkTallies() {
     std::set<std::string> seen;
     for (const ValueTally& t : state.valueTallies.values) {
         std::string value(t.value.view());

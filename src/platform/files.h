@@ -67,7 +67,7 @@ private:
     int pushedCount_ = 0;
     // Bytes read ahead from the stream: getByte is the readers' inner loop.
     int nextRaw();
-    char readAhead_[4096];
+    char readAhead_[512];
     int aheadAt_ = 0;
     int aheadEnd_ = 0;
 };

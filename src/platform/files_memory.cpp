@@ -201,10 +201,10 @@ void MemoryFileSystem::addFile(const std::string& path, std::string_view bytes, 
     nodes_[place] = std::make_shared<Node>(Node{Node::Kind::file, mode, std::string(bytes)});
 }
 
-std::optional<std::string> MemoryFileSystem::contents(const std::string& path) {
+std::optional<std::string_view> MemoryFileSystem::contents(const std::string& path) {
     const NodePtr node = find(placeOf(path));
     if (node == nullptr || node->kind != Node::Kind::file) return std::nullopt;
-    return node->bytes;
+    return std::string_view(node->bytes);
 }
 
 int MemoryFileSystem::modeOf(const std::string& path) {

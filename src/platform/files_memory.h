@@ -30,8 +30,9 @@ public:
     void addFile(const std::string& path, std::string_view bytes, unsigned mode = 0644);
     // Makes a directory and those above it.
     void addDirectory(const std::string& path);
-    // A file's bytes, nullopt when no regular file lies there.
-    std::optional<std::string> contents(const std::string& path);
+    // A file's bytes, nullopt when no regular file lies there; good until
+    // the file is next changed.
+    std::optional<std::string_view> contents(const std::string& path);
     // Permission bits of what lies at `path`, -1 when nothing does.
     int modeOf(const std::string& path);
     // Removes what lies at `path` and, for a directory, everything below it.
