@@ -11,10 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-
 struct CommandLine;
 struct RunOptions;
+
+// What a path names, links followed: a link to a regular file is regular.
+enum class FileKind { missing, regular, other };
 
 // The raw bytes of one open file: no line-end translation here.
 class FileStream {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-class FileStream;
+#include "platform/file_system.h"
 
 // A path as the host names it: backslashes become "/".
 std::string hostPath(std::string_view path);
@@ -92,8 +92,8 @@ bool pathExists(std::string_view path);
 // True when `path` names an existing directory.
 bool isDirectory(std::string_view path);
 
-// What a path names, links followed: a link to a regular file is regular.
-enum class FileKind { missing, regular, other };
+// What a path names (FileKind, in file_system.h), links followed: a link to
+// a regular file is regular.
 FileKind fileKind(std::string_view path);
 // True when the two paths name one file: the same existing file, or, where
 // either is missing, the same place once "." and ".." are taken out.

@@ -9,6 +9,7 @@
 
 #include "platform/command_line.h"
 #include "platform/command_runner.h"
+#include "platform/files.h"
 
 namespace {
 
