@@ -133,6 +133,21 @@ TEST_P(FileSystemTest, TextModeWritesCrLfAndReadsBothLineEnds) {
     std::unique_ptr<File> f = File::open("r", "rt");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->length(), 8) << "the length counts the bytes on disk";
+    // The rest of a file in one piece reads as byte after byte would.
+    EXPECT_EQ(f->getByte(), 'x');
+    EXPECT_EQ(f->getByte(), '\n');
+    f->ungetByte('\n');
+    std::string rest;
+    f->readRest(rest);
+    EXPECT_EQ(rest, "\ny\rz\n\r");
+    std::string whole;
+    File::open("r", "rb")->readRest(whole);
+    EXPECT_EQ(whole, "x\r\ny\rz\n\r");
+    // A CR LF across the edge of what a read brings in at once.
+    for (std::size_t before : {std::size_t{511}, std::size_t{512}, std::size_t{4095}}) {
+        put("edge", std::string(before, 'a') + "\r\nb\r", "wb");
+        EXPECT_EQ(got("edge", "rt"), std::string(before, 'a') + "\nb\r") << before;
+    }
     put("r", "", "ab");
     EXPECT_EQ(got("r"), "x\r\ny\rz\n\r");
     put("r", "", "wb");
