@@ -1,8 +1,9 @@
 // A file system held in memory, for unit tests and fuzz targets: files,
 // directories, hard links, permission bits, a current directory and the null
 // device, with the host's answers and failure codes where the program can
-// tell them apart. Programs are stand-ins registered by name; nothing outside
-// the process is ever touched or started.
+// tell them apart. Programs are stand-ins registered by name, run by
+// runCommand; the runner's overlapping starts (async_runner.h) start host
+// programs only, and fail on a memory file system.
 #pragma once
 
 #include <functional>
