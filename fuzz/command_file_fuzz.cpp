@@ -2,7 +2,6 @@
 // option lines, through the whole set-up (WorkDir, tools, robots) and the
 // schedule built from what was read.
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,7 +14,7 @@
 namespace {
 
 void layOutTools() {
-    std::filesystem::copy_file(PPC_BIN, "ppc.exe", std::filesystem::copy_options::overwrite_existing);
+    fuzz::writeFile("ppc.exe", "", 0755);
     // A game of another length than the patchable one is staged unpatched.
     fuzz::writeFile("crobots.exe", "#!/bin/sh\nexit 0\n");
     fuzz::writeFile("patch.dat", std::string(5280, '\0'));
@@ -23,14 +22,14 @@ void layOutTools() {
     fuzz::layOutRobots();
 }
 
-void checkRecord() {
+FUZZ_CHECK void checkRecord() {
     if (state.robotCount < 1 || state.robotCount > robotSlots) fuzz::fail("robotCount out of range after set-up");
     if (state.matchesPerRun <= 0) fuzz::fail("matchesPerRun not positive after set-up");
     if (state.leaderCount < 1 || state.leaderCount > state.robotCount) fuzz::fail("leaderCount out of range");
     if (state.testedSourceName.empty()) fuzz::fail("no robot under test after set-up");
 }
 
-void checkSchedule(int32_t entryCount) {
+FUZZ_CHECK void checkSchedule(int32_t entryCount) {
     if (entryCount < 0 || entryCount > matchListCapacity()) fuzz::fail("schedule larger than the MatchList");
     int seats = seatsPerEntry(state.faceToFace);
     for (int32_t e = 0; e < entryCount; ++e)

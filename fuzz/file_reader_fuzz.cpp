@@ -11,11 +11,11 @@
 
 namespace {
 
-bool isBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+FUZZ_CHECK bool isBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+FUZZ_CHECK bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // The bytes a reader sees: text mode reads CR LF as LF, raw mode every byte.
-std::string seenBytes(std::string_view file, bool text) {
+FUZZ_CHECK std::string seenBytes(std::string_view file, bool text) {
     if (!text) return std::string(file);
     std::string out;
     for (size_t i = 0; i < file.size(); ++i) {
@@ -29,19 +29,19 @@ struct Model {
     std::string bytes;
     size_t at = 0;
 
-    void skipBlanks() {
+    FUZZ_CHECK void skipBlanks() {
         while (at < bytes.size() && isBlank(static_cast<unsigned char>(bytes[at]))) ++at;
     }
-    int peek(size_t ahead = 0) const { return at + ahead < bytes.size() ? static_cast<unsigned char>(bytes[at + ahead]) : -1; }
+    FUZZ_CHECK int peek(size_t ahead = 0) const { return at + ahead < bytes.size() ? static_cast<unsigned char>(bytes[at + ahead]) : -1; }
 
-    bool word(std::string& w) {
+    FUZZ_CHECK bool word(std::string& w) {
         skipBlanks();
         w.clear();
         if (at == bytes.size()) return false;
         while (at < bytes.size() && !isBlank(static_cast<unsigned char>(bytes[at]))) w.push_back(bytes[at++]);
         return true;
     }
-    File::Scan number(int32_t& value) {
+    FUZZ_CHECK File::Scan number(int32_t& value) {
         skipBlanks();
         if (at == bytes.size()) return File::Scan::End;
         size_t i = at;
@@ -58,7 +58,7 @@ struct Model {
         value = static_cast<int32_t>(static_cast<uint32_t>(negative ? (1ull << 32) - n : n));
         return File::Scan::Number;
     }
-    std::string line(int size) {
+    FUZZ_CHECK std::string line(int size) {
         std::string out;
         while (static_cast<int>(out.size()) < size - 1 && at < bytes.size()) {
             out.push_back(bytes[at++]);

@@ -1,4 +1,4 @@
-// Temporary directory, record reset and file helpers of the fuzz targets.
+// The in-memory files, record reset and file helpers of the fuzz targets.
 #include "fuzz_support.h"
 
 #include <fcntl.h>
@@ -6,9 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "shell/startup.h"
 #include "state/tournament_state.h"
@@ -17,31 +15,53 @@ namespace fuzz {
 
 namespace {
 
-// Kept outside any object with a destructor: the clean-up at exit runs after
-// static objects are gone.
-char homePath[4096];
+// The preprocessor as the set-up sees it: SOURCE becomes its compiled robot,
+// the name up to the file name's first "." plus ".r", beside it.
+int preprocessor(MemoryFileSystem& memory, const std::vector<std::string>& args, std::string&, std::string& err) {
+    std::string source;
+    for (const std::string& arg : args)
+        if (!arg.empty() && arg[0] != '-') source = arg;
+    const std::optional<std::string_view> found = memory.contents(source);
+    if (!found) {
+        err = "ppc: cannot read " + source + "\n";
+        return 1;
+    }
+    std::size_t nameStart = source.rfind('/');
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    const std::string text(*found);
+    memory.addFile(source.substr(0, source.find('.', nameStart)) + ".r", text);
+    return 0;
+}
+
+MemoryFileSystem& makeFiles() {
+    // Never destroyed: the clean-up at exit may still delete files.
+    static MemoryFileSystem* const memory = new MemoryFileSystem();
+    memory->addProgram("ppc", preprocessor);
+    useFileSystem(memory);
+    return *memory;
+}
 
 std::string makeHome() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tornix-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) fail("cannot create the temporary directory");
-    if (chdir(pattern.c_str()) != 0) fail("cannot enter the temporary directory");
+    MemoryFileSystem& memory = files();
+    const std::string dir = "/fuzz";
+    memory.addDirectory(dir);
+    if (!memory.changeDirectory(dir)) fail("cannot enter the home directory");
     // The program talks to the screen a lot; the fuzzer's own report is on stderr.
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
         dup2(null, STDOUT_FILENO);
         close(null);
     }
-    std::snprintf(homePath, sizeof homePath, "%s", pattern.c_str());
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(homePath, ignored);
-    });
     allocateStorage();
-    return pattern;
+    return dir;
 }
 
 }  // namespace
+
+MemoryFileSystem& files() {
+    static MemoryFileSystem& memory = makeFiles();
+    return memory;
+}
 
 const std::string& home() {
     static const std::string dir = makeHome();
@@ -49,7 +69,7 @@ const std::string& home() {
 }
 
 void goHome() {
-    if (chdir(home().c_str()) != 0) fail("cannot return to the temporary directory");
+    if (!files().changeDirectory(home())) fail("cannot return to the home directory");
 }
 
 void resetState() {
@@ -61,21 +81,15 @@ void resetState() {
     state.matchList = list;
 }
 
-void writeFile(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) fail("cannot write a fuzz input file");
-}
+void writeFile(const std::string& path, std::string_view bytes, unsigned mode) { files().addFile(path, bytes, mode); }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string_view readFile(const std::string& path) { return files().contents(path).value_or(""); }
 
-void removeTree(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
+bool exists(const std::string& path) { return files().pathExists(path); }
+
+void makeDirectory(const std::string& path) { files().addDirectory(path); }
+
+void removeTree(const std::string& path) { files().removeTree(path); }
 
 void layOutRobots() {
     const char* source = "/* strength: 100 - (mem - 37) * (mem - 37) */\nmain() { int range = mem; }\n";

@@ -1,6 +1,5 @@
 // The save file reader on arbitrary bytes: the head through the set-up
 // (WorkDir, tools, robots) and the tail into the MatchList and the options.
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,7 +13,7 @@
 namespace {
 
 void layOutTools() {
-    std::filesystem::copy_file(PPC_BIN, "ppc.exe", std::filesystem::copy_options::overwrite_existing);
+    fuzz::writeFile("ppc.exe", "", 0755);
     fuzz::writeFile("crobots.exe", "#!/bin/sh\nexit 0\n");
     fuzz::writeFile("patch.dat", std::string(5280, '\0'));
     fuzz::writeFile("fz.mes", "10\r\n20\r\n20\r\n30\r\n");
@@ -23,7 +22,7 @@ void layOutTools() {
     fuzz::layOutRobots();
 }
 
-void checkTail(int32_t entryCount) {
+FUZZ_CHECK void checkTail(int32_t entryCount) {
     if (entryCount < 0 || entryCount > matchListCapacity()) fuzz::fail("remaining entries exceed the MatchList");
     int seats = seatsPerEntry(state.faceToFace);
     for (int32_t e = 0; e < entryCount; ++e)

@@ -3,7 +3,6 @@
 // distinct pool values with counts that are no negative numbers and entries
 // that add up to them; what it accepted is written back to the same text.
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -21,7 +20,7 @@ void fillPool() {
     state.poolCount = k;
 }
 
-void checkTallies() {
+FUZZ_CHECK void checkTallies() {
     std::set<std::string> seen;
     for (const ValueTally& t : state.valueTallies.values) {
         std::string value(t.value.view());
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.tournamentName.set("fz");
     state.quiet = 1;
     fillPool();
-    std::filesystem::create_directory("fz");
+    fuzz::makeDirectory("fz");
     std::string text(reinterpret_cast<const char*>(data), size);
     fuzz::writeFile("fz.esi", text);
     int code = fuzz::exitCodeOf([] { readTallyFile(5); });
@@ -61,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::fail("accepted tallies do not read back the same");
     } else if (code != 255) {
         fuzz::fail("refused with a code other than 255");
-    } else if (std::filesystem::exists("fz")) {
+    } else if (fuzz::exists("fz")) {
         fuzz::fail("refused, but the WorkDir stays");
     }
     fuzz::goHome();

@@ -2,7 +2,6 @@
 // which files exist and whether they get the lengths that make the game
 // patchable; the staged game is checked against the records applied in one
 // pass over the game, a record already passed never applied.
-#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -14,18 +13,18 @@ namespace {
 
 enum Flags : uint8_t { gameExists = 1, patchExists = 2, gameSized = 4, patchSized = 8 };
 
-std::string sized(std::string bytes, size_t length, char filler) {
+FUZZ_CHECK std::string sized(std::string bytes, size_t length, char filler) {
     bytes.resize(length, filler);
     return bytes;
 }
 
-uint32_t positionAt(const std::string& patch, size_t record) {
+FUZZ_CHECK uint32_t positionAt(const std::string& patch, size_t record) {
     uint32_t p = 0;
     for (int i = 0; i < 4; ++i) p |= static_cast<uint32_t>(static_cast<uint8_t>(patch[record * 5 + i])) << (8 * i);
     return p;
 }
 
-std::string expectedCopy(const std::string& game, const std::string& patch) {
+FUZZ_CHECK std::string expectedCopy(const std::string& game, const std::string& patch) {
     if (game.size() != static_cast<size_t>(patchableGameLength)) return game;
     std::string copy = game;
     size_t records = patch.size() / 5;
@@ -59,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::removeTree("patch.dat");
     if (flags & gameExists) fuzz::writeFile("crobots.exe", game);
     if (flags & patchExists) fuzz::writeFile("patch.dat", patch);
-    std::filesystem::create_directory("fz");
+    fuzz::makeDirectory("fz");
     int code = fuzz::exitCodeOf([] { stageTools(); });
     bool staged = (flags & gameExists) && (flags & patchExists) && patch.size() == static_cast<size_t>(patchFileLength);
     if (staged != (code == -1)) fuzz::fail("staging succeeded or failed against the files given");

@@ -14,15 +14,15 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+FUZZ_CHECK bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::set<std::string> distinctValues() {
+FUZZ_CHECK std::set<std::string> distinctValues() {
     std::set<std::string> values;
     for (int32_t k = 0; k < state.poolCount; ++k) values.insert(poolSlot(k));
     return values;
 }
 
-void checkLoaded() {
+FUZZ_CHECK void checkLoaded() {
     if (state.poolCount < 1 || state.poolCount > poolSlots) fuzz::fail("poolCount out of range after loading");
     for (int32_t k = 0; k < state.poolCount; ++k) {
         const char* v = poolSlot(k);

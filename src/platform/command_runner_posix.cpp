@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/running_programs.h"
 #include "platform/spawn_posix.h"
@@ -32,14 +33,10 @@ namespace {
 constexpr int lineNotRun = 255;
 constexpr int programNotStarted = 127;
 constexpr int copyFailed = 1;
-constexpr mode_t permissionBits = 0777;
 
 // --- Program lookup ---
 
-bool isRunnable(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
+bool isRunnable(const std::string& path) { return fileSystem().isRunnable(path); }
 
 // NAME, then NAME.exe, as DOS tries them.
 std::optional<std::string> findAs(const std::string& stem) {
@@ -246,6 +243,7 @@ pid_t forkProgram(const CommandLine& command, const RunOptions& options) {
 namespace {
 
 int runProgram(const CommandLine& command, const RunOptions& options) {
+    if (const std::optional<int> stoodIn = fileSystem().runProgram(command, options)) return *stoodIn;
     consoleBeforeChild();
     pid_t pid;
     {
@@ -260,81 +258,24 @@ int runProgram(const CommandLine& command, const RunOptions& options) {
 
 // --- The built-in copy ---
 
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool writeAll(int fd, const char* bytes, ssize_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, static_cast<std::size_t>(size));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= written;
-    }
-    return true;
-}
-
-bool copyBytes(int from, int to) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return got == 0;
-        if (!writeAll(to, buffer, got)) return false;
-    }
-}
-
 // Copy prints nothing, but like any command it opens its redirections first,
 // and fails when one cannot be opened.
 bool openRedirections(const CommandLine& command) {
-    for (const auto& [file, flags] : {std::pair{&command.input, O_RDONLY},
-                                      std::pair{&command.output, O_WRONLY | O_CREAT | O_TRUNC}}) {
-        if (file->empty()) continue;
-        const int fd = openRetrying(file->c_str(), flags, 0666);
-        if (fd < 0) return false;
-        close(fd);
-    }
-    return true;
+    if (!command.input.empty() && !fileSystem().canOpenForReading(command.input)) return false;
+    return command.output.empty() || fileSystem().emptyFile(command.output);
 }
 
 // Into DEST under SRC's own name when DEST is a directory, else to DEST.
 std::string copyTarget(const std::string& source, const std::string& dest) {
-    struct stat st;
-    if (stat(dest.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dest;
+    if (!fileSystem().isDirectory(dest)) return dest;
     const std::size_t slash = source.rfind('/');
     const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
     return dest.ends_with('/') ? dest + name : dest + "/" + name;
 }
 
-// The copy gets the source's permission bits, so that a copied program runs.
-bool copyOpenFile(int from, const std::string& target) {
-    struct stat source, existing;
-    if (fstat(from, &source) != 0 || !S_ISREG(source.st_mode)) return false;
-    if (stat(target.c_str(), &existing) == 0 && existing.st_dev == source.st_dev &&
-        existing.st_ino == source.st_ino) {
-        return false;  // opening the target would empty the source
-    }
-    const mode_t mode = source.st_mode & permissionBits;
-    const int to = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    if (to < 0) return false;
-    bool done = copyBytes(from, to) && fchmod(to, mode) == 0;
-    done = close(to) == 0 && done;  // not retried: the descriptor may be reused
-    if (!done) unlink(target.c_str());
-    return done;
-}
-
 int copyFile(const CommandLine& command) {
     if (command.args.size() != 2 || !openRedirections(command)) return copyFailed;
-    const int from = openRetrying(command.args[0].c_str(), O_RDONLY);
-    if (from < 0) return copyFailed;
-    const bool done = copyOpenFile(from, copyTarget(command.args[0], command.args[1]));
-    close(from);
-    return done ? 0 : copyFailed;
+    return fileSystem().copyFile(command.args[0], copyTarget(command.args[0], command.args[1])) ? 0 : copyFailed;
 }
 
 }  // namespace
@@ -342,11 +283,7 @@ int copyFile(const CommandLine& command) {
 int runCommand(std::string_view line) { return runCommand(line, RunOptions{}); }
 
 bool clearErrorFile(const RunOptions& options) {
-    if (options.errorFile.empty()) return true;
-    const int fd = openRetrying(hostPath(options.errorFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+    return options.errorFile.empty() || fileSystem().emptyFile(hostPath(options.errorFile));
 }
 
 int runCommand(std::string_view line, const RunOptions& options) {

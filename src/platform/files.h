@@ -1,6 +1,7 @@
 // The file layer: every path the program uses goes through here. A backslash
 // in a path is a directory separator, as on DOS. Text mode writes CR LF at
 // every line end and reads CR LF and LF alike; raw mode changes no byte.
+// Underneath lies the current file system (platform/file_system.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/file_system.h"
 
 // A path as the host names it: backslashes become "/".
 std::string hostPath(std::string_view path);
@@ -25,6 +28,8 @@ public:
     int getByte();
     // Puts a byte back so that the next getByte gives it (two at most).
     void ungetByte(int c);
+    // Reads the rest of the file, as getByte would give it, onto the end of `bytes`.
+    void readRest(std::string& bytes);
     // Writes bytes (text mode: every LF as CR LF). False when the write failed.
     bool write(std::string_view bytes);
     bool putByte(char c) { return write(std::string_view(&c, 1)); }
@@ -59,12 +64,18 @@ public:
     bool close();
 
 private:
-    File(std::FILE* f, bool text) : f_(f), text_(text) {}
-    std::FILE* f_;
+    File(std::unique_ptr<FileStream> stream, bool text);
+    std::unique_ptr<FileStream> stream_;
     bool text_;
     bool failed_ = false;
+    bool closed_ = false;
     int pushed_[2] = {};
     int pushedCount_ = 0;
+    // Bytes read ahead from the stream: getByte is the readers' inner loop.
+    int nextRaw();
+    char readAhead_[512];
+    int aheadAt_ = 0;
+    int aheadEnd_ = 0;
 };
 
 // Creates a directory; false when it exists or cannot be made.
@@ -87,8 +98,8 @@ bool pathExists(std::string_view path);
 // True when `path` names an existing directory.
 bool isDirectory(std::string_view path);
 
-// What a path names, links followed: a link to a regular file is regular.
-enum class FileKind { missing, regular, other };
+// What a path names (FileKind, in file_system.h), links followed: a link to
+// a regular file is regular.
 FileKind fileKind(std::string_view path);
 // True when the two paths name one file: the same existing file, or, where
 // either is missing, the same place once "." and ".." are taken out.

@@ -1,9 +1,9 @@
-// Files and directories on the host, with DOS conventions on top: backslash
-// paths, CR LF text files. Calls interrupted by a signal are retried.
-#include "platform/files.h"
+// Files and directories on the host. Calls interrupted by a signal are
+// retried.
+#include "platform/file_system.h"
 
 #include <cerrno>
-#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,14 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string hostPath(std::string_view path) {
-    std::string p(path);
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
-
 namespace {
+
+constexpr mode_t permissionBits = 0777;
 
 // Reading opens without waiting (a FIFO would block the open itself) and
 // takes only regular files: a device or a FIFO could feed bytes forever or
@@ -39,229 +34,205 @@ std::FILE* openForReading(const std::string& path, const char* hostMode) {
     return f;
 }
 
-}  // namespace
-
-std::unique_ptr<File> File::open(std::string_view path, const char* mode) {
-    bool text = std::strchr(mode, 'b') == nullptr;
-    // Close-on-exec: the open log must not be inherited by every game run.
-    char hostMode[4] = {mode[0], 'b', 'e', '\0'};
-    std::FILE* f = nullptr;
-    if (hostMode[0] == 'r') {
-        f = openForReading(hostPath(path), "rb");
-    } else {
-        do {
-            f = std::fopen(hostPath(path).c_str(), hostMode);
-        } while (f == nullptr && errno == EINTR);
+class PosixFileStream final : public FileStream {
+public:
+    explicit PosixFileStream(std::FILE* f) : f_(f) {}
+    ~PosixFileStream() override {
+        if (f_ != nullptr) std::fclose(f_);
     }
-    if (f == nullptr) return nullptr;
-    return std::unique_ptr<File>(new File(f, text));
+    std::size_t read(char* buffer, std::size_t size) override { return std::fread(buffer, 1, size, f_); }
+    bool put(std::string_view bytes) override {
+        return std::fwrite(bytes.data(), 1, bytes.size(), f_) == bytes.size();
+    }
+    bool seek(int64_t offset) override { return fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0; }
+    int64_t length() override {
+        struct stat st;
+        std::fflush(f_);
+        if (fstat(fileno(f_), &st) != 0) return -1;
+        return static_cast<int64_t>(st.st_size);
+    }
+    bool flush() override { return std::fflush(f_) == 0; }
+    bool commit() override {
+        int rc;
+        do rc = fsync(fileno(f_));
+        while (rc != 0 && errno == EINTR);
+        return rc == 0;
+    }
+    bool close() override {
+        bool ok = !std::ferror(f_);
+        // fclose is not retried: after EINTR the descriptor may already be gone.
+        if (std::fclose(f_) != 0) ok = false;
+        f_ = nullptr;
+        return ok;
+    }
+
+private:
+    std::FILE* f_;
+};
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
-File::~File() {
-    if (f_ != nullptr) std::fclose(f_);
-}
-
-int File::getByte() {
-    if (pushedCount_ > 0) return pushed_[--pushedCount_];
-    int c = std::getc(f_);
-    if (text_ && c == '\r') {
-        int next = std::getc(f_);
-        if (next == '\n') return '\n';
-        if (next != EOF) std::ungetc(next, f_);
+bool writeAll(int fd, const char* bytes, ssize_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, static_cast<std::size_t>(size));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= written;
     }
-    return c;
-}
-
-void File::ungetByte(int c) {
-    if (c >= 0 && pushedCount_ < 2) pushed_[pushedCount_++] = c;
-}
-
-bool File::write(std::string_view bytes) {
-    if (!text_) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) failed_ = true;
-        return !failed_;
-    }
-    for (char c : bytes) {
-        if (c == '\n' && std::putc('\r', f_) == EOF) failed_ = true;
-        if (std::putc(c, f_) == EOF) failed_ = true;
-    }
-    return !failed_;
-}
-
-bool File::print(const char* format, ...) {
-    char small[512];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (n < 0) {
-        failed_ = true;
-        return false;
-    }
-    if (static_cast<size_t>(n) < sizeof small) return write(std::string_view(small, n));
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    return write(std::string_view(big.data(), n));
-}
-
-namespace {
-bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-}  // namespace
-
-bool File::readWord(std::string& word, std::size_t keep) {
-    word.clear();
-    int c;
-    do c = getByte();
-    while (c != -1 && isBlank(c));
-    if (c == -1) return false;
-    while (c != -1 && !isBlank(c)) {
-        if (word.size() < keep) word.push_back(static_cast<char>(c));
-        c = getByte();
-    }
-    if (c != -1) ungetByte(c);
     return true;
 }
 
-File::Scan File::readInt(int32_t& value) {
-    int c;
-    do c = getByte();
-    while (c != -1 && isBlank(c));
-    if (c == -1) return Scan::End;
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        int next = getByte();
-        if (!isDigit(next)) {
-            ungetByte(next);
-            ungetByte(c);
-            return Scan::NotNumber;
+bool copyBytes(int from, int to) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        if (!writeAll(to, buffer, got)) return false;
+    }
+}
+
+// The copy gets the source's permission bits, so that a copied program runs.
+bool copyOpenFile(int from, const std::string& target) {
+    struct stat source, existing;
+    if (fstat(from, &source) != 0 || !S_ISREG(source.st_mode)) return false;
+    if (stat(target.c_str(), &existing) == 0 && existing.st_dev == source.st_dev &&
+        existing.st_ino == source.st_ino) {
+        return false;  // opening the target would empty the source
+    }
+    const mode_t mode = source.st_mode & permissionBits;
+    const int to = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (to < 0) return false;
+    bool done = copyBytes(from, to) && fchmod(to, mode) == 0;
+    done = ::close(to) == 0 && done;  // not retried: the descriptor may be reused
+    if (!done) unlink(target.c_str());
+    return done;
+}
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<FileStream> open(const std::string& path, char mode) override {
+        // Close-on-exec: the open log must not be inherited by every game run.
+        char hostMode[4] = {mode, 'b', 'e', '\0'};
+        std::FILE* f = nullptr;
+        if (mode == 'r') {
+            f = openForReading(path, "rb");
+        } else {
+            do f = std::fopen(path.c_str(), hostMode);
+            while (f == nullptr && errno == EINTR);
         }
-        negative = c == '-';
-        c = next;
+        if (f == nullptr) return nullptr;
+        return std::make_unique<PosixFileStream>(f);
     }
-    if (!isDigit(c)) {
-        ungetByte(c);
-        return Scan::NotNumber;
+
+    bool makeDirectory(const std::string& path) override { return mkdir(path.c_str(), 0777) == 0; }
+    bool changeDirectory(const std::string& path) override { return chdir(path.c_str()) == 0; }
+    bool removeDirectory(const std::string& path) override { return rmdir(path.c_str()) == 0; }
+    bool deleteFile(const std::string& path) override { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+    bool renameFile(const std::string& from, const std::string& to) override {
+        return std::rename(from.c_str(), to.c_str()) == 0;
     }
-    uint32_t n = 0;
-    while (isDigit(c)) {
-        n = n * 10u + static_cast<uint32_t>(c - '0');
-        c = getByte();
+    bool linkFile(const std::string& from, const std::string& to) override {
+        return link(from.c_str(), to.c_str()) == 0;
     }
-    ungetByte(c);
-    value = static_cast<int32_t>(negative ? 0u - n : n);
-    return Scan::Number;
-}
-
-bool File::readLine(char* buffer, int size) {
-    int n = 0;
-    while (n < size - 1) {
-        int c = getByte();
-        if (c == -1) break;
-        buffer[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+    bool copyFileMode(const std::string& from, const std::string& to) override {
+        struct stat st;
+        if (stat(from.c_str(), &st) != 0) return false;
+        return chmod(to.c_str(), st.st_mode & 07777) == 0;
     }
-    buffer[n] = '\0';
-    return n > 0;
+    bool pathExists(const std::string& path) override {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0;
+    }
+    bool isDirectory(const std::string& path) override {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    FileKind fileKind(const std::string& path) override {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return FileKind::missing;
+        return S_ISREG(st.st_mode) ? FileKind::regular : FileKind::other;
+    }
+    bool sameFile(const std::string& a, const std::string& b) override {
+        struct stat sa, sb;
+        if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        std::error_code ignored;
+        auto place = [&](const std::string& p) { return std::filesystem::absolute(p, ignored).lexically_normal(); };
+        return place(a) == place(b);
+    }
+    std::string absolutePath(const std::string& path) override {
+        std::error_code ignored;
+        return std::filesystem::absolute(path, ignored).lexically_normal().string();
+    }
+    bool removeDirectoryWhole(const std::string& dir) override {
+        if (DIR* d = opendir(dir.c_str())) {
+            while (const dirent* entry = readdir(d)) {
+                const std::string name = entry->d_name;
+                if (name == "." || name == "..") continue;
+                struct stat st;
+                const std::string full = dir + "/" + name;
+                if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
+            }
+            closedir(d);
+        }
+        return rmdir(dir.c_str()) == 0;
+    }
+    int lastFailure() override { return errno; }
+
+    bool isRunnable(const std::string& path) override {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+    }
+    bool canOpenForReading(const std::string& path) override {
+        const int fd = openRetrying(path.c_str(), O_RDONLY, 0666);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    }
+    bool emptyFile(const std::string& path) override {
+        const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    }
+    bool copyFile(const std::string& from, const std::string& to) override {
+        const int source = openRetrying(from.c_str(), O_RDONLY);
+        if (source < 0) return false;
+        const bool done = copyOpenFile(source, to);
+        ::close(source);
+        return done;
+    }
+    std::optional<int> runProgram(const CommandLine&, const RunOptions&) override { return std::nullopt; }
+};
+
+FileSystem* current = nullptr;  // nullptr: the host's
+
+}  // namespace
+
+// Never destroyed: the clean-up at exit still deletes files after static
+// objects are gone.
+FileSystem& hostFileSystem() {
+    static FileSystem* const host = new PosixFileSystem();
+    return *host;
 }
 
-bool File::seek(int64_t offset) {
-    pushedCount_ = 0;
-    return fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0;
+FileSystem& fileSystem() { return current != nullptr ? *current : hostFileSystem(); }
+
+FileSystem* useFileSystem(FileSystem* replacement) {
+    FileSystem* before = &fileSystem();
+    current = replacement;
+    return before;
 }
 
-int64_t File::length() {
-    struct stat st;
-    std::fflush(f_);
-    if (fstat(fileno(f_), &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
-}
-
-bool File::flush() {
-    if (std::fflush(f_) != 0) failed_ = true;
-    return !failed_;
-}
-
-bool File::commit() {
-    if (!flush()) return false;
-    int rc;
-    do rc = fsync(fileno(f_));
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) failed_ = true;
-    return !failed_;
-}
-
-bool File::close() {
-    if (f_ == nullptr) return !failed_;
-    if (std::ferror(f_)) failed_ = true;
-    // fclose is not retried: after EINTR the descriptor may already be gone.
-    if (std::fclose(f_) != 0) failed_ = true;
-    f_ = nullptr;
-    return !failed_;
-}
-
-bool makeDirectory(std::string_view path) { return mkdir(hostPath(path).c_str(), 0777) == 0; }
-
-bool changeDirectory(std::string_view path) { return chdir(hostPath(path).c_str()) == 0; }
-
-bool removeDirectory(std::string_view path) { return rmdir(hostPath(path).c_str()) == 0; }
-
-bool deleteFile(std::string_view path) {
-    if (path.empty()) return true;
-    return unlink(hostPath(path).c_str()) == 0 || errno == ENOENT;
-}
-
-bool renameFile(std::string_view from, std::string_view to) {
-    return std::rename(hostPath(from).c_str(), hostPath(to).c_str()) == 0;
-}
-
-bool pathExists(std::string_view path) {
-    struct stat st;
-    return stat(hostPath(path).c_str(), &st) == 0;
-}
-
-bool copyFileMode(std::string_view from, std::string_view to) {
-    struct stat st;
-    if (stat(hostPath(from).c_str(), &st) != 0) return false;
-    return chmod(hostPath(to).c_str(), st.st_mode & 07777) == 0;
-}
-
-bool isDirectory(std::string_view path) {
-    struct stat st;
-    return stat(hostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-FileKind fileKind(std::string_view path) {
-    struct stat st;
-    if (stat(hostPath(path).c_str(), &st) != 0) return FileKind::missing;
-    return S_ISREG(st.st_mode) ? FileKind::regular : FileKind::other;
-}
-
-bool sameFile(std::string_view a, std::string_view b) {
-    struct stat sa, sb;
-    const std::string pa = hostPath(a), pb = hostPath(b);
-    if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    std::error_code ignored;
-    auto place = [&](const std::string& p) { return std::filesystem::absolute(p, ignored).lexically_normal(); };
-    return place(pa) == place(pb);
-}
-
-std::string absolutePath(std::string_view path) {
-    std::error_code ignored;
-    return std::filesystem::absolute(hostPath(path), ignored).lexically_normal().string();
-}
-
-std::string directoryOf(std::string_view path) {
-    std::string p = hostPath(path);
-    const std::size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : p.substr(0, slash);
-}
-
-std::string lastFailureReason() {
-    switch (errno) {
+std::string failureReasonOf(int code) {
+    switch (code) {
     case EACCES:
     case EPERM: return "permesso negato";
     case EROFS: return "file system in sola lettura";
@@ -270,27 +241,6 @@ std::string lastFailureReason() {
     case ENOENT:
     case ENOTDIR: return "percorso inesistente";
     case ENAMETOOLONG: return "nome troppo lungo";
-    default: return std::strerror(errno);
+    default: return std::strerror(code);
     }
-}
-
-bool lastFailureWasExisting() { return errno == EEXIST; }
-
-bool removeDirectoryWhole(std::string_view path) {
-    const std::string dir = hostPath(path);
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(d)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            struct stat st;
-            const std::string full = dir + "/" + name;
-            if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
-        }
-        closedir(d);
-    }
-    return rmdir(dir.c_str()) == 0;
-}
-
-bool linkFile(std::string_view from, std::string_view to) {
-    return link(hostPath(from).c_str(), hostPath(to).c_str()) == 0;
 }

@@ -38,21 +38,24 @@ bool readPatchPosition(File& patch, uint32_t& position) {
     return true;
 }
 
+// The game is patched whole in memory: record after record while their
+// positions rise inside it, as one pass over its bytes would meet them.
 void copyGame(File& game, File& copy, File& patch) {
+    std::string bytes;
+    game.readRest(bytes);
     uint32_t pending = 0;
     readPatchPosition(patch, pending);
-    bool patching = !state.unpatchedCrobots;
-    for (uint32_t offset = 0;; ++offset) {
-        int byte = game.getByte();
-        if (byte < 0) break;
-        if (patching && offset == pending) {
+    if (!state.unpatchedCrobots) {
+        while (pending < bytes.size()) {
             int replacement = patch.getByte();
-            if (replacement >= 0) byte = replacement;
+            if (replacement >= 0) bytes[pending] = static_cast<char>(replacement);
             // After the last record the position stays one already passed.
+            const uint32_t passed = pending;
             readPatchPosition(patch, pending);
+            if (pending <= passed) break;
         }
-        copy.putByte(static_cast<char>(byte));
     }
+    copy.write(bytes);
 }
 
 }  // namespace
