@@ -52,6 +52,8 @@ struct TournamentState {
     int16_t lossPenalty = 1;         // copies removed on a loss (-l)
     int16_t drawPolicy = 0;          // how a run's value is drawn: 0 pool, 1 bayes (-s); saved with the tallies
     int16_t drawPolicySet = 0;       // flag: -s was given, and wins over the policy of a save
+    int16_t stopTenths = 0;          // -x: the stop's confidence in tenths of a percent (800 to 999), 0 no stop; saved with the tallies
+    int16_t stopSet = 0;             // flag: -x was given, and wins over the stop of a save
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
     int16_t quiet = 0;               // flag, -q: no banner, question or screen standings
