@@ -9,6 +9,8 @@
 #include "match/game_clock.h"
 #include "match/match_list.h"
 #include "match/result_reader.h"
+#include "match/run_order.h"
+#include "match/run_stop.h"
 #include "persist/entry_snapshot.h"
 #include "persist/match_log.h"
 #include "persist/save_file.h"
@@ -29,6 +31,7 @@
 #include "tuning/draw_policy.h"
 #include "tuning/report.h"
 #include "tuning/value_pool.h"
+#include "tuning/value_results.h"
 
 namespace {
 
@@ -59,6 +62,10 @@ struct Loop {
     int64_t runsApplied = 0;         // results applied in this call
     double startedAt = 0;            // when the first run was launched
     double shownAt = 0;              // when the run rate was last shown
+    bool interleaved = false;        // the runs follow `plan` instead of the entries one by one
+    RunPlan plan;                    // the entry of every run when interleaved
+    bool bestKnown = false;          // -x named the best value: nothing new starts
+    std::string bestValue;           // the value it named
 };
 
 const char* const duringTournament = "\n\n\nDurante il torneo:\nS: salva la situazione\nQ: abbandona il torneo";
@@ -121,8 +128,12 @@ void showProgress(const Loop& loop, int32_t entry) {
         return;
     }
     gotoXY(1, 21);
-    screenPrint("In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
-                static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
+    if (loop.interleaved)
+        screenPrint("In corso: Partita %lld su %lld", static_cast<long long>(loop.plan.launchedTotal),
+                    static_cast<long long>(loop.plan.budget));
+    else
+        screenPrint("In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
+                    static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
     clearToEndOfLine();
     // Off a terminal the line has no place of its own: a batch log reads one a line.
     if (!screenIsTerminal()) screenPrint("\n");
@@ -142,9 +153,23 @@ std::string runValue;
 
 // An error stop in mid-tournament: the value the robot was built with, then
 // a save of the tournament as it stood when the earliest unfinished entry began.
+// Interleaved, the results applied are the ones the save keeps: the runs
+// under way and the failing one are owed to the resume.
+bool writeInterleavedErrorSave(int32_t entryCount) {
+    int64_t done = 0;
+    for (int32_t runs : state.entryRunsDone) done += runs;
+    if (done == 0) return false;
+    state.matchIndex = -1;
+    writeSaveFile(entryCount);
+    return true;
+}
+
 void saveBeforeErrorStop() {
     if (!runValue.empty()) screenPrint("Valore del robot in prova: %s\n", runValue.c_str());
-    if (loopUnderWay == nullptr || !writeSnapshotSave(loopUnderWay->entryCount)) return;
+    if (loopUnderWay == nullptr) return;
+    bool saved = loopUnderWay->interleaved ? writeInterleavedErrorSave(loopUnderWay->entryCount)
+                                           : writeSnapshotSave(loopUnderWay->entryCount);
+    if (!saved) return;
     screenPrint("\nTorneo salvato: rimossa la causa dell'errore, riprenderlo con tornix %s\n", state.tournamentName.c_str());
 }
 
@@ -194,10 +219,17 @@ RunOptions inLane(RunOptions options, int lane) {
 
 // The run's robot under test is built in its lane with the value drawn for
 // it; its seat order is drawn right after, as one run after another draws them.
+int32_t nextPlannedEntry(Loop& loop) {
+    int32_t entry = loop.plan.order == RunOrder::byEvidence ? nextEvidenceEntry(loop.plan, runSharesNow(), runDrawRandom())
+                                                            : nextRoundEntry(loop.plan, runDrawRandom());
+    noteLaunched(loop.plan, entry);
+    return entry;
+}
+
 void launchRun(Loop& loop, GameRun& run) {
-    run.entry = loop.nextEntry;
+    run.entry = loop.interleaved ? nextPlannedEntry(loop) : loop.nextEntry;
     // An entry begun after every earlier one has ended is the earliest unfinished one.
-    if (loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
+    if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
     // Drawn from the results of the runs ended so far.
     const char* value = drawRunValue(state.valueTallies);
     std::memcpy(run.value, value, sizeof run.value);
@@ -205,7 +237,7 @@ void launchRun(Loop& loop, GameRun& run) {
     shuffleSeats(run.entry);
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) run.seats[seat] = seatOf(run.entry, seat);
     state.matchIndex = run.entry;
-    if (++loop.nextRun == state.repeatsPerEntry) {
+    if (!loop.interleaved && ++loop.nextRun == state.repeatsPerEntry) {
         loop.nextRun = 0;
         ++loop.nextEntry;
     }
@@ -227,6 +259,8 @@ void startGame(const Loop& loop, GameRun& run) {
 
 // After a save request only the entries already begun go on; after a quit nothing.
 bool mayLaunch(const Loop& loop) {
+    // Interleaved, a save comes at once after the runs under way: every entry is part played anyway.
+    if (loop.interleaved) return planHasRuns(loop.plan) && loop.stopRequest == StopRequest::none && !loop.bestKnown;
     if (loop.nextEntry >= loop.entryCount) return false;
     if (loop.stopRequest == StopRequest::quit) return false;
     return loop.stopRequest == StopRequest::none || loop.nextRun != 0;
@@ -289,6 +323,12 @@ std::string clockText(double seconds) {
     return text;
 }
 
+int64_t plannedRunsDone() {
+    int64_t done = 0;
+    for (int32_t runs : state.entryRunsDone) done += runs;
+    return done;
+}
+
 // Below the standings and the "In corso" line, at most four times a second.
 void showRunRate(Loop& loop) {
     if (state.quiet || !screenIsTerminal()) return;
@@ -298,6 +338,10 @@ void showRunRate(Loop& loop) {
     int64_t repeats = state.repeatsPerEntry;
     int64_t planned = (static_cast<int64_t>(state.matchesBefore) + loop.entryCount) * repeats;
     int64_t done = static_cast<int64_t>(state.matchesBefore) * repeats + loop.runsApplied;
+    if (loop.interleaved) {
+        planned = loop.plan.budget;
+        done = plannedRunsDone();
+    }
     double rate = loop.runsApplied / (now - loop.startedAt);
     char text[160];
     std::snprintf(text, sizeof text, "Partite %lld su %lld (%lld %%), %.*f al secondo, fine tra %s", static_cast<long long>(done),
@@ -319,6 +363,19 @@ void passFinishedEntries(Loop& loop) {
     if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.firstOpen);
 }
 
+// An interleaved run's result: the stop's check after every one, the
+// control look (under -q once every runs-per-entry results), the standings
+// after every reportInterval rounds' worth of runs.
+void afterPlannedResult(Loop& loop, const GameRun& run) {
+    ++state.entryRunsDone[static_cast<std::size_t>(run.entry)];
+    if (state.stopTenths > 0 && !loop.bestKnown) loop.bestKnown = bestValueIsKnown(loop.bestValue);
+    bool lookNow = !state.quiet || loop.runsApplied % state.repeatsPerEntry == 0;
+    if (loop.stopRequest != StopRequest::quit && lookNow) controlLook(loop);
+    showRunRate(loop);
+    int64_t every = static_cast<int64_t>(state.reportInterval) * state.repeatsPerEntry;
+    if (loop.stopRequest == StopRequest::none && !loop.bestKnown && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
+}
+
 // One result at a time, in the order the runs end; the control look and the
 // standings come between two results as they came between two runs.
 void applyResult(Loop& loop, GameRun& run) {
@@ -334,6 +391,10 @@ void applyResult(Loop& loop, GameRun& run) {
     noteRunOutcomes(run.entry, run.value, outcomes);
     deleteFile(laneFile(run.lane, robotFileName(0)));
     ++loop.runsApplied;
+    if (loop.interleaved) {
+        afterPlannedResult(loop, run);
+        return;
+    }
     bool entryDone = --loop.runsLeft[static_cast<std::size_t>(run.entry)] == 0;
     if (loop.stopRequest != StopRequest::quit && (!state.quiet || entryDone)) controlLook(loop);
     showRunRate(loop);
@@ -357,7 +418,17 @@ void handleEnd(Loop& loop, const CommandEnd& end) {
     applyResult(loop, *run);
 }
 
+// The order of this call's runs, from the runs a save says were played.
+void planRuns(Loop& loop) {
+    RunOrder order = runOrderInForce(state.entryRunsDone);
+    loop.interleaved = order != RunOrder::byEntry;
+    if (!loop.interleaved) return;
+    state.entryRunsDone.resize(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), 0);
+    startRunPlan(loop.plan, order, loop.entryCount, state.repeatsPerEntry, state.entryRunsDone);
+}
+
 void playSchedule(Loop& loop) {
+    planRuns(loop);
     loopUnderWay = &loop;
     setErrorStopAction(saveBeforeErrorStop);
     loop.runs.assign(static_cast<std::size_t>(laneTotal()), GameRun{});
@@ -375,6 +446,8 @@ void playSchedule(Loop& loop) {
     if (loop.stopRequest != StopRequest::save) return;
     // The save asked for is the one: a failure to write it is reported as such.
     setErrorStopAction(nullptr);
+    // Interleaved, every entry is listed as still to play, with its runs done beside the tallies.
+    if (loop.interleaved) state.matchIndex = -1;
     writeSaveFile(loop.entryCount);
 }
 
@@ -383,6 +456,8 @@ bool endTournament(Loop& loop) {
     dropEntrySnapshot();
     loopUnderWay = nullptr;
     if (state.matchIndex == loop.entryCount) state.matchIndex = sub32(loop.entryCount, 1);
+    if (loop.interleaved) state.matchIndex = sub32(loop.entryCount, 1);
+    if (loop.bestKnown) announceStop(stopLineText(plannedRunsDone(), loop.plan.budget, loop.bestValue));
     if (state.logMode != 0 && state.logStream != nullptr) {
         state.logStream->close();
         state.logStream.reset();
@@ -391,7 +466,8 @@ bool endTournament(Loop& loop) {
     cleanUpWorkDir();
     deferInterrupts(false);
     if (int sig = pendingInterrupt()) endProgramBySignal(sig);
-    return loop.stopRequest == StopRequest::none;
+    // A stop of -x ends the tournament: no second phase follows it.
+    return loop.stopRequest == StopRequest::none && !loop.bestKnown;
 }
 
 // Every stop of the set-up after the WorkDir was made takes away what this
@@ -411,6 +487,8 @@ void setUpOrAbandon(Loop& loop, bool fresh) {
 }  // namespace
 
 bool runTournament(bool fresh) {
+    // A new schedule has played nothing; a resume reads its runs with the tallies.
+    state.entryRunsDone.clear();
     seedRandom(static_cast<uint16_t>(calendarSeconds()));
     seedRunDraw();
     // From before the WorkDir is made: an interrupt during the set-up is

@@ -210,7 +210,7 @@ int32_t readSaveTail(File& save) {
     readEntriesDone(save, entryCount);
     readSaveOptions(save);
     requireContinuedLog();
-    readTallyFile(state.matchesBefore);
+    readTallyFile(state.matchesBefore, entryCount);
     return entryCount;
 }
 

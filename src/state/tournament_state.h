@@ -80,6 +80,7 @@ struct TournamentState {
 
     /* Per-value results */
     ValueTallies valueTallies;       // seats of the robot under test per value, kept across phases and saves
+    std::vector<int32_t> entryRunsDone;  // per MatchList entry, runs played of an interleaved schedule; saved with the tallies
 };
 
 // The record, defined once.

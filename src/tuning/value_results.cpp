@@ -125,7 +125,18 @@ bool writeValueResults() {
     return table && svg;
 }
 
+namespace {
+std::string stopLine;  // the stop's line, empty unless -x ended the tournament
+}  // namespace
+
+void announceStop(const std::string& line) { stopLine = line; }
+
+void showStopLine() {
+    if (!stopLine.empty()) screenPrint("%s\n", stopLine.c_str());
+}
+
 void showValueVerdict(bool written) {
+    showStopLine();
     std::vector<ValueResult> results;
     if (gatherValueResults(results)) screenPrint(" %s\n", valueVerdict(results).c_str());
     std::string csv = fileName(".csv"), svg = fileName(".svg");

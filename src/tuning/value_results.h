@@ -38,6 +38,10 @@ std::string valueCsvText(const std::vector<ValueResult>& results);
 // Writes both files in the current directory (StartDir), each through a
 // temporary file and a rename. False when they could not be written.
 bool writeValueResults();
-// The final screen's lines after the report: the verdict and the two files
-// (or that they could not be written).
+// The final screen's lines after the report: the stop's line when -x ended
+// the tournament, the verdict and the two files (or that they could not be written).
 void showValueVerdict(bool written);
+// The line that -x's stop puts before the verdict (under -q the last line).
+void announceStop(const std::string& line);
+// Shows that line, if the tournament has one.
+void showStopLine();
