@@ -30,7 +30,8 @@ void prepareGameClock() {
     // A resumed tournament goes on from the runs played before its save:
     // each of those saw at most the clock now plus its own number, so its
     // runs take no second that one of them took.
-    const int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry;
+    int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry;
+    for (int32_t runs : state.entryRunsDone) runsBefore += runs;  // an interleaved schedule's runs, entry by entry
     if (runsBefore > nextOffset && runsBefore <= INT32_MAX) nextOffset = static_cast<int32_t>(runsBefore);
     clockLibrary = findOwnLibrary(clockLibraryName);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";

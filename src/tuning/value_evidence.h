@@ -91,4 +91,4 @@ int stratifiedTopTwoDraw(const std::vector<ValueEvidence>& values, BayesRandom& 
 // of their difference in that stratum (Neyman), every opponent keeping at
 // least `floorShare` of an even split. Sums to 1.
 std::vector<double> opponentShares(const std::vector<ValueEvidence>& values, int leader, double confidence,
-                                   double floorShare = 0.25);
+                                   double floorShare = 0.1);

@@ -150,8 +150,12 @@ TEST_P(LanesReplay, TheLogReplaysToTheStandings) {
     EXPECT_EQ(static_cast<long>(pairings.size()), c.entries);
     for (const auto& [opponents, n] : pairings) EXPECT_EQ(n, c.matches);
     EXPECT_EQ(standings(readFile(dir / "torneo.sco")), replay(values, runs));
-    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0),
-              " Migliori valori dopo " + std::to_string(c.entries) + " incontri su " + std::to_string(c.entries) + " (100 %):");
+    // The bayes draw plays the runs interleaved: its header counts runs.
+    bool interleaved = std::find(c.args.begin(), c.args.end(), std::string("-s=bayes")) != c.args.end();
+    const long done = interleaved ? c.entries * c.matches : c.entries;
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0), " Migliori valori dopo " + std::to_string(done) +
+                                                               (interleaved ? " partite su " : " incontri su ") + std::to_string(done) +
+                                                               " (100 %):");
     EXPECT_FALSE(exists(dir / "torneo"));
 }
 
