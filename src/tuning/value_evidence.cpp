@@ -11,9 +11,9 @@
 namespace {
 
 constexpr double z95 = 1.959963984540054;
-// The mixture's spread, in seats: the boundary is tightest some thousands of
+// The mixture's spread, in seats: the boundary is tightest some hundreds of
 // seats in, where a tournament's comparisons are decided.
-constexpr double mixtureSeats = 300;
+constexpr double mixtureSeats = 100;
 
 // The robots of an entry's key ("0-3-5-9"), in order.
 std::vector<int> robotsOfKey(std::string_view key) {
@@ -238,20 +238,17 @@ std::string evidenceVerdict(const std::vector<ValueEvidence>& values, int leader
     std::string level = " (" + confidenceText(confidence) + " %)";
     if (leaderIsBest(values, leader, confidence)) return name + " e' migliore di tutti gli altri valori" + level;
     double alpha = comparisonAlpha(confidence, values.size());
+    // Every value is compared, however few its seats: one that was hardly
+    // played may still be anything, and the leader is not yet distinct from it.
     std::vector<std::string_view> close, better;
-    bool othersPlayed = false;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (static_cast<int>(i) == leader) continue;
-        othersPlayed = othersPlayed || values[i].seats >= verdictMinSeats;
         if (differenceLowerBound(values[i].strata, top.strata, alpha) > 0) better.push_back(values[i].value);
         else if (differenceLowerBound(top.strata, values[i].strata, alpha) <= 0) close.push_back(values[i].value);
     }
     if (!better.empty())
         return name + " in testa, ma " + listOfValues(better) + (better.size() == 1 ? " vince" : " vincono") + " piu' spesso" +
                level + ": servono altre partite";
-    if (!othersPlayed)
-        return name + " in testa, ma nessun altro valore ha ancora " + std::to_string(verdictMinSeats) +
-               " partite: servono altre partite";
     return name + " in testa, ma non ancora distinto da " + listOfValues(close) + level + ": servono altre partite";
 }
 

@@ -455,8 +455,8 @@ TEST_F(ValueResultsTest, ChartIsPlainSvgWithOneBarPerValueFollowingTheTable) {
     collect(chart.svg, [](const Element& e) { return e.name == "title"; }, titles);
     ASSERT_FALSE(titles.empty());
     // a&<b>, played once, and \xE9t\xE9, never, may still be anything; 40's 3 of 30
-    // is not yet far enough below 45's 30 of 40 for a rule that may be looked at after every run.
-    const std::string verdict = "45 in testa, ma non ancora distinto da 50, 40, a&<b> e \xE9t\xE9 (95 %): servono altre partite";
+    // is far enough below 45's 30 of 40 even for a rule that may be looked at after every run.
+    const std::string verdict = "45 in testa, ma non ancora distinto da 50, a&<b> e \xE9t\xE9 (95 %): servono altre partite";
     EXPECT_EQ(titles[0]->text, "gara \"uno\": 111 partite del robot in prova. " + verdict);
     EXPECT_EQ(byClass(chart.svg, "verdict").at(0)->text, verdict);
     expectBarsFollowTheTable(chart, 5);
