@@ -498,54 +498,43 @@ struct StopJob {
     StopScore score{};
 };
 
-// The record is some kilobytes: the reader drains it before reaping.
+// The record is some kilobytes, well within a pipe's buffer: a worker never
+// waits for its reader and can be reaped first, as in runJobs.
+void startStopJob(StopJob& job, const std::vector<Field>& fields, int tournaments) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(1);
+    job.pid = ::fork();
+    if (job.pid < 0) std::exit(1);
+    if (job.pid == 0) {
+        ::close(fds[0]);
+        StopScore score = scoreStop(fields[static_cast<size_t>(job.field)], methods[job.method], job.budget, tournaments,
+                                    job.field * 16 + job.method);
+        ssize_t written = ::write(fds[1], &score, sizeof score);
+        ::_exit(written == static_cast<ssize_t>(sizeof score) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    job.pipe = fds[0];
+}
+
 bool runStopJobs(std::vector<StopJob>& jobs, const std::vector<Field>& fields, int tournaments, int workers) {
     bool ok = true;
     size_t next = 0;
     int running = 0;
     while (next < jobs.size() || running > 0) {
         while (next < jobs.size() && running < workers) {
-            StopJob& job = jobs[next++];
-            int fds[2];
-            if (::pipe(fds) != 0) return false;
-            job.pid = ::fork();
-            if (job.pid < 0) return false;
-            if (job.pid == 0) {
-                ::close(fds[0]);
-                StopScore score = scoreStop(fields[static_cast<size_t>(job.field)], methods[job.method], job.budget, tournaments,
-                                            job.field * 16 + job.method);
-                const char* at = reinterpret_cast<const char*>(&score);
-                size_t left = sizeof score;
-                while (left > 0) {
-                    ssize_t n = ::write(fds[1], at, left);
-                    if (n <= 0) ::_exit(1);
-                    at += n;
-                    left -= static_cast<size_t>(n);
-                }
-                ::_exit(0);
-            }
-            ::close(fds[1]);
-            job.pipe = fds[0];
+            startStopJob(jobs[next++], fields, tournaments);
             ++running;
         }
-        // Drain every running job's pipe in turn, then reap.
+        int status = 0;
+        pid_t pid = ::waitpid(-1, &status, 0);
+        if (pid < 0) return false;
         for (StopJob& job : jobs) {
-            if (job.pipe < 0) continue;
-            char* at = reinterpret_cast<char*>(&job.score);
-            size_t got = 0;
-            while (got < sizeof job.score) {
-                ssize_t n = ::read(job.pipe, at + got, sizeof job.score - got);
-                if (n <= 0) break;
-                got += static_cast<size_t>(n);
-            }
+            if (job.pid != pid) continue;
+            ssize_t got = ::read(job.pipe, &job.score, sizeof job.score);
             ::close(job.pipe);
-            job.pipe = -1;
-            int status = 0;
-            ::waitpid(job.pid, &status, 0);
-            ok = ok && got == sizeof job.score && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            --running;
-            break;
+            ok = ok && got == static_cast<ssize_t>(sizeof job.score) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
+        --running;
     }
     return ok;
 }
@@ -579,6 +568,8 @@ int runStopBench(int tournaments, int workers) {
                 if (methods[m].stop && stopBudgets[b] != (f + 1 == fields.size() ? 6000 : 10000)) continue;
                 jobs.push_back({static_cast<int>(f), m, stopBudgets[b]});
             }
+    // The longest schedules first, so that the workers end together.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const StopJob& a, const StopJob& b) { return a.budget > b.budget; });
     std::fflush(stdout);
     if (!runStopJobs(jobs, fields, tournaments, workers)) {
         std::fprintf(stderr, "tuning_bench: un processo di calcolo e' fallito\n");
