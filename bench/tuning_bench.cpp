@@ -540,6 +540,9 @@ bool runStopJobs(std::vector<StopJob>& jobs, const std::vector<Field>& fields, i
 }
 
 void printStopTables(std::vector<StopJob>& jobs, const std::vector<Field>& fields, int tournaments) {
+    std::stable_sort(jobs.begin(), jobs.end(), [](const StopJob& a, const StopJob& b) {
+        return a.method != b.method ? a.method < b.method : a.budget < b.budget;
+    });
     std::printf("\nCalendario alternato e arresto -x (95 %%): %d tornei per casella\n", tournaments);
     std::printf("(nominato: il verdetto finale nomina il migliore; migliore: lo dice \"migliore\"; errati: un \"migliore\"\n"
                 " per un altro valore a uno dei 10 aggiornamenti, alla fine o all'arresto; arresti: quelli sul migliore;\n"
@@ -558,12 +561,13 @@ void printStopTables(std::vector<StopJob>& jobs, const std::vector<Field>& field
     }
 }
 
-int runStopBench(int tournaments, int workers) {
+int runStopBench(int tournaments, int workers, int onlyField) {
     std::vector<Field> fields = stopFields();
     std::vector<StopJob> jobs;
     for (size_t f = 0; f < fields.size(); ++f)
         for (int m = 0; m < methodCount; ++m)
             for (int b = 0; b < stopBudgetCount; ++b) {
+                if (onlyField >= 0 && static_cast<int>(f) != onlyField) continue;
                 // The stop's budget is one schedule: 10000 runs, 6000 on the real-like field.
                 if (methods[m].stop && stopBudgets[b] != (f + 1 == fields.size() ? 6000 : 10000)) continue;
                 jobs.push_back({static_cast<int>(f), m, stopBudgets[b]});
@@ -582,6 +586,7 @@ int runStopBench(int tournaments, int workers) {
 [[noreturn]] void usage() {
     std::fprintf(stderr, "uso: tuning_bench [-t TORNEI] [-j PROCESSI] [-x | -X]\n");
     std::fprintf(stderr, "  -x: solo le tabelle del calendario alternato e dell'arresto; -X: senza\n");
+    std::fprintf(stderr, "  -f CAMPO: di quelle tabelle solo il campo CAMPO (1, 2, ...)\n");
     std::fprintf(stderr, "  TORNEI: tornei per casella (default 200)\n");
     std::fprintf(stderr, "  PROCESSI: processi di calcolo (default: i processori)\n");
     std::exit(2);
@@ -600,16 +605,18 @@ int main(int argc, char** argv) {
     int tournaments = 200;
     int workers = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
     bool stopTables = true, drawTables = true;
-    for (int opt; (opt = ::getopt(argc, argv, "t:j:xX")) != -1;) {
+    int onlyField = -1;
+    for (int opt; (opt = ::getopt(argc, argv, "t:j:xXf:")) != -1;) {
         if (opt == 't') tournaments = positiveArgument(optarg);
         else if (opt == 'j') workers = positiveArgument(optarg);
         else if (opt == 'x') drawTables = false;
         else if (opt == 'X') stopTables = false;
+        else if (opt == 'f') onlyField = positiveArgument(optarg) - 1;
         else usage();
     }
     if (optind != argc) usage();
     allocateStorage();
-    if (!drawTables) return runStopBench(tournaments, workers);
+    if (!drawTables) return runStopBench(tournaments, workers, onlyField);
     std::vector<Job> jobs;
     for (int s = 0; s < settingCount; ++s)
         for (int d = 0; d < drawCount; ++d) jobs.push_back({s, static_cast<Draw>(d), -1, -1, {}});
@@ -626,5 +633,5 @@ int main(int argc, char** argv) {
                 " bilanciata, ogni incontro con lo stesso peso; top-two: il primo del campione o il suo sfidante, meta' e\n"
                 " meta'; T3C: lo sfidante piu' vicino senza ricampionare; uniforme: ogni valore con la stessa probabilita')\n");
     for (int s = 0; s < settingCount; ++s) printSetting(s, jobs, tournaments);
-    return stopTables ? runStopBench(tournaments, workers) : 0;
+    return stopTables ? runStopBench(tournaments, workers, onlyField) : 0;
 }

@@ -11,9 +11,9 @@
 namespace {
 
 constexpr double z95 = 1.959963984540054;
-// The mixture's spread, in seats: the boundary is tightest some hundreds of
+// The mixture's spread, in seats: the boundary is tightest a few hundred
 // seats in, where a tournament's comparisons are decided.
-constexpr double mixtureSeats = 100;
+constexpr double mixtureSeats = 30;
 
 // The robots of an entry's key ("0-3-5-9"), in order.
 std::vector<int> robotsOfKey(std::string_view key) {

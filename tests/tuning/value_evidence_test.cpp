@@ -66,13 +66,13 @@ TEST(ValueEvidenceTest, EntriesBecomeOneStratumPerOpponent) {
 }
 
 // 90 of 100 against 50 of 100: 91/102 - 51/102 = 0.392, less the mixture's
-// 3.3975 standard errors (n = 0.5 / 0.003361 = 148.8 seats, error 5 %) of
-// sqrt(0.003361): 0.1952. An opponent the better value never met makes it
+// 3.0569 standard errors (n = 0.5 / 0.003361 = 148.8 seats, spread 30 seats,
+// error 5 %) of sqrt(0.003361): 0.2149. An opponent the better value never met makes it
 // anything there: no claim.
 TEST(ValueEvidenceTest, DifferenceBoundHoldsAtEveryLookAndCountsAnUnmetStratumAtItsWorst) {
     std::vector<OpponentTally> a{{100, 90, 1}}, b{{100, 50, 1}};
-    EXPECT_NEAR(differenceLowerBound(a, b, 0.05), 0.195180, 1e-5);
-    EXPECT_NEAR(anytimeThreshold(148.76, 0.05), 3.3975, 1e-3);
+    EXPECT_NEAR(differenceLowerBound(a, b, 0.05), 0.214929, 1e-5);
+    EXPECT_NEAR(anytimeThreshold(148.752, 0.05), 3.05689, 1e-4);
     EXPECT_LT(differenceLowerBound(b, a, 0.05), 0);
     std::vector<OpponentTally> aHalf{{100, 90, 1}, {0, 0, 1}}, bBoth{{100, 50, 1}, {100, 50, 1}};
     EXPECT_LT(differenceLowerBound(aHalf, bBoth, 0.05), 0);
