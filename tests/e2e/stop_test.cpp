@@ -114,6 +114,19 @@ TEST(Stop, TheLineComesBeforeTheVerdictAtTheSwitchsConfidence) {
         << rest;
 }
 
+// -x is saved with the tournament, and the resume without it stops all the same.
+TEST(Stop, IsKeptThroughSaveAndResume) {
+    TempDir dir;
+    layOutTournament(dir, 3, 200, "1 1000\n");
+    ASSERT_EQ(tornix(dir.path(), {"-f", "-x=90", "-s=bayes"}, {.input = "xS"}).exitCode, 0);
+    ASSERT_TRUE(exists(dir / "torneo.dat"));
+    EXPECT_NE(readFile(dir / "torneo.esi").find("\r\narresto 900\r\n"), std::string::npos);
+    RunResult r = tornix(dir.path(), {"-q", "torneo"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(lastLine(r.out).ends_with(" partite su 600: 1000 e' il valore migliore (90 %)")) << r.out;
+    EXPECT_FALSE(exists(dir / "torneo.dat"));
+}
+
 // Values that play alike give the rule nothing to stop on: the whole
 // schedule is played, every entry its runs.
 TEST(Stop, EqualValuesPlayTheWholeSchedule) {
