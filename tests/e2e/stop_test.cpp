@@ -74,15 +74,16 @@ long runsAtStop(const std::string& line) {
 }
 
 // A value far better than the other: -x ends early with the stop line last
-// under -q, and every file of a finished tournament written. (The pool's
-// draw soon stops playing the weak value, so its stop waits for the copies
-// to give it its seats: the bayes draw plays both.)
+// under -q, and every file of a finished tournament written; with lanes the
+// runs under way when it fires end and count. (The pool's draw soon stops
+// playing the weak value, so its stop waits for the copies to give it its
+// seats: the bayes draw plays both.)
 TEST(Stop, ABestValueFarAheadEndsTheTournamentEarly) {
-    for (const char* draw : {"-s=bayes"}) {
-        SCOPED_TRACE(draw);
+    for (const char* lanes : {"-j=1", "-j=4"}) {
+        SCOPED_TRACE(lanes);
         TempDir dir;
         layOutTournament(dir, 3, 200, "1 1000\n", "T\n");
-        RunResult r = tornix(dir.path(), {"-q", "-f", "-x", draw}, {.env = showingStrengths()});
+        RunResult r = tornix(dir.path(), {"-q", "-f", "-x", "-s=bayes", lanes}, {.env = showingStrengths()});
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const std::string line = lastLine(r.out);
         const long runs = runsAtStop(line);
