@@ -151,19 +151,25 @@ void stopIfInterrupted() {
 const Loop* loopUnderWay = nullptr;
 std::string runValue;
 
-// An error stop in mid-tournament: the value the robot was built with, then
-// a save of the tournament as it stood when the earliest unfinished entry began.
+// The runs of an interleaved schedule played so far, earlier saves' included.
+int64_t plannedRunsDone() {
+    int64_t done = 0;
+    for (int32_t runs : state.entryRunsDone) done += runs;
+    return done;
+}
+
 // Interleaved, the results applied are the ones the save keeps: the runs
 // under way and the failing one are owed to the resume.
 bool writeInterleavedErrorSave(int32_t entryCount) {
-    int64_t done = 0;
-    for (int32_t runs : state.entryRunsDone) done += runs;
-    if (done == 0) return false;
+    if (plannedRunsDone() == 0) return false;
     state.matchIndex = -1;
     writeSaveFile(entryCount);
     return true;
 }
 
+// An error stop in mid-tournament: the value the robot was built with, then
+// a save of the tournament as it stood when the earliest unfinished entry
+// began (interleaved: with the results applied so far).
 void saveBeforeErrorStop() {
     if (!runValue.empty()) screenPrint("Valore del robot in prova: %s\n", runValue.c_str());
     if (loopUnderWay == nullptr) return;
@@ -217,8 +223,8 @@ RunOptions inLane(RunOptions options, int lane) {
     return options;
 }
 
-// The run's robot under test is built in its lane with the value drawn for
-// it; its seat order is drawn right after, as one run after another draws them.
+// Interleaved, the entry of the next run: the round's next one, or under -x
+// the one the evidence asks for.
 int32_t nextPlannedEntry(Loop& loop) {
     int32_t entry = loop.plan.order == RunOrder::byEvidence ? nextEvidenceEntry(loop.plan, runSharesNow(), runDrawRandom())
                                                             : nextRoundEntry(loop.plan, runDrawRandom());
@@ -226,6 +232,8 @@ int32_t nextPlannedEntry(Loop& loop) {
     return entry;
 }
 
+// The run's robot under test is built in its lane with the value drawn for
+// it; its seat order is drawn right after, as one run after another draws them.
 void launchRun(Loop& loop, GameRun& run) {
     run.entry = loop.interleaved ? nextPlannedEntry(loop) : loop.nextEntry;
     // An entry begun after every earlier one has ended is the earliest unfinished one.
@@ -321,12 +329,6 @@ std::string clockText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
     return text;
-}
-
-int64_t plannedRunsDone() {
-    int64_t done = 0;
-    for (int32_t runs : state.entryRunsDone) done += runs;
-    return done;
 }
 
 // Below the standings and the "In corso" line, at most four times a second.
@@ -456,6 +458,7 @@ bool endTournament(Loop& loop) {
     dropEntrySnapshot();
     loopUnderWay = nullptr;
     if (state.matchIndex == loop.entryCount) state.matchIndex = sub32(loop.entryCount, 1);
+    // Interleaved, the entries were played part by part: the header counts runs instead.
     if (loop.interleaved) state.matchIndex = sub32(loop.entryCount, 1);
     if (loop.bestKnown) announceStop(stopLineText(plannedRunsDone(), loop.plan.budget, loop.bestValue));
     if (state.logMode != 0 && state.logStream != nullptr) {
