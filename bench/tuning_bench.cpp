@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "match/match_list.h"
+#include "match/run_order.h"
+#include "match/run_stop.h"
 #include "platform/clock_random.h"
 #include "shell/startup.h"
 #include "state/tournament_state.h"
@@ -22,6 +24,7 @@
 #include "tuning/draw_policy.h"
 #include "tuning/value_pool.h"
 #include "tuning/value_results.h"
+#include "tuning/value_evidence.h"
 #include "tuning/value_tallies.h"
 
 namespace {
@@ -312,8 +315,278 @@ void printSetting(int s, const std::vector<Job>& jobs, int tournaments) {
     }
 }
 
+// ---- The interleaved schedule and the stop of -x ----
+//
+// Tournaments played as the program plays them: the classic order or the
+// interleaved one (RunPlan), the pool's or the bayes draw, and with -x the
+// runs placed by the evidence and the stop rule checked after every run. The
+// verdict is looked at ten times along the way and at the end, as the
+// refreshes and the final screen show it: a "migliore" for a value that is
+// not the best, at any of those looks, is a wrong claim.
+
+// The chance of a win of value v against opponent j (0-based), before ties.
+struct Field {
+    const char* name;
+    int values;
+    int opponents;
+    bool faceToFace;
+    std::vector<std::vector<double>> rate;  // [value][opponent]
+    int best;                               // the best value, -1 when two share the top
+};
+
+Field fieldOf(const char* name, const std::vector<double>& rates, const std::vector<double>& offsets, bool faceToFace) {
+    Field f{name, static_cast<int>(rates.size()), static_cast<int>(offsets.size()), faceToFace, {}, 0};
+    for (double r : rates) {
+        std::vector<double> row;
+        for (double o : offsets) row.push_back(std::clamp(r + o, 0.01, 0.99));
+        f.rate.push_back(row);
+    }
+    f.best = static_cast<int>(std::max_element(rates.begin(), rates.end()) - rates.begin());
+    if (std::count(rates.begin(), rates.end(), rates[static_cast<size_t>(f.best)]) > 1) f.best = -1;
+    return f;
+}
+
+// Like the real problem: 8 values, 4 opponents; three are won 95-98 % of the
+// time by every value, and the best value's edge of about 3 points over the
+// schedule comes almost all from the fourth, the hard one.
+Field realLike() {
+    Field f{"come il gioco vero: 8 valori, 4 avversari, il migliore 3 punti sopra quasi tutto contro uno", 8, 4, true, {}, 4};
+    const double easy[] = {0.95, 0.96, 0.97, 0.98, 0.98, 0.98, 0.97, 0.96};
+    const double hard[] = {0.30, 0.40, 0.48, 0.55, 0.67, 0.55, 0.45, 0.35};
+    for (int v = 0; v < 8; ++v) f.rate.push_back({easy[v], easy[v], easy[v], hard[v]});
+    return f;
+}
+
+std::vector<Field> stopFields() {
+    std::vector<Field> fields;
+    fields.push_back(fieldOf("migliore netto, 10 avversari da -25 a +25, Face2Face", clearBest.rates, evenOffsets(10, 0.25), true));
+    fields.push_back(fieldOf("picco stretto, 10 avversari da -25 a +25, Face2Face", peak.rates, evenOffsets(10, 0.25), true));
+    fields.push_back(fieldOf("cima piatta, 10 avversari da -25 a +25, Face2Face", flatTop.rates, evenOffsets(10, 0.25), true));
+    fields.push_back(fieldOf("pari in cima (due valori uguali), 10 avversari da -25 a +25", {0.35, 0.50, 0.50, 0.40, 0.30},
+                             evenOffsets(10, 0.25), true));
+    fields.push_back(fieldOf("tutti uguali, 10 avversari da -25 a +25", {0.45, 0.45, 0.45, 0.45, 0.45}, evenOffsets(10, 0.25), true));
+    fields.push_back(fieldOf("migliore netto, 7 avversari da -25 a +25, 4vs4 (35 incontri)", clearBest.rates, evenOffsets(7, 0.25), false));
+    fields.push_back(fieldOf("migliore netto, 12 avversari da -25 a +25, 4vs4 (220 incontri)", clearBest.rates, evenOffsets(12, 0.25), false));
+    fields.push_back(realLike());
+    return fields;
+}
+
+struct Method {
+    const char* name;
+    int16_t draw;
+    bool stop;
+};
+const Method methods[] = {{"-s=pool", poolDraw, false}, {"-s=bayes", bayesDraw, false}, {"-s=pool -x", poolDraw, true},
+                          {"-s=bayes -x", bayesDraw, true}};
+constexpr int methodCount = 4;
+constexpr int stopBudgets[] = {2000, 6000, 10000};
+constexpr int stopBudgetCount = 3;
+
+struct StopOutcome {
+    bool namedBest = false;   // the verdict's value at the end is the best
+    bool saidBest = false;    // the end's verdict says "migliore" (for the best)
+    bool wrongClaim = false;  // some look said "migliore" for another value
+    bool stopped = false;     // -x stopped before the budget
+    bool stoppedOnBest = false;
+    int runs = 0;             // runs played
+};
+
+double fieldChance(const Field& f, int v, int32_t entry) {
+    int seats = seatsPerEntry(f.faceToFace);
+    double sum = 0;
+    for (int s = 0; s < seats; ++s)
+        if (int robot = seatOf(entry, s); robot != 0) sum += f.rate[static_cast<size_t>(v)][static_cast<size_t>(robot - 1)];
+    return sum / (seats - 1);
+}
+
+// The verdict's value and whether it says "migliore", from the evidence.
+int verdictNow(const std::vector<std::string>& values, bool& best) {
+    std::vector<ValueEvidence> evidence = evidenceOf(state.valueTallies, values);
+    int leader = evidenceLeader(evidence, verdictMinSeats);
+    best = leader >= 0 && evidence[static_cast<size_t>(leader)].seats >= verdictMinSeats && leaderIsBest(evidence, leader, verdictConfidence());
+    return leader;
+}
+
+void lookAtVerdict(const Field& f, const std::vector<std::string>& values, StopOutcome& out) {
+    bool best = false;
+    int leader = verdictNow(values, best);
+    if (best && leader != f.best) out.wrongClaim = true;
+}
+
+StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint64_t seed) {
+    Landscape shape{f.name, std::vector<double>(static_cast<size_t>(f.values), 0)};
+    std::vector<std::string> values = valueTexts(f.values);
+    loadPool(shape);
+    state.valueTallies = {};
+    state.drawPolicy = m.draw;
+    state.stopTenths = m.stop ? 950 : 0;
+    Opponents opponents{f.name, std::vector<double>(static_cast<size_t>(f.opponents), 0), f.faceToFace};
+    int32_t entries = scheduleTournament(opponents, static_cast<uint32_t>(seed));
+    int perEntry = std::max(1, budget / entries);
+    state.entryRunsDone.assign(static_cast<size_t>(entries), 0);
+    RunPlan plan;
+    RunOrder order = runOrderInForce({});
+    startRunPlan(plan, order, entries, perEntry, {});
+    BayesRandom game(seed ^ 0x5eed5eed5eedull);
+    seedRunDraw();
+    runDrawRandom().seed64(seed * 0x9e3779b97f4a7c15ull + 1);
+    StopOutcome out;
+    int64_t total = static_cast<int64_t>(entries) * perEntry;
+    int64_t look = std::max<int64_t>(1, total / 10);
+    std::string known;
+    for (int64_t run = 0; run < total; ++run) {
+        int32_t e = order == RunOrder::byEntry ? static_cast<int32_t>(run / perEntry)
+                    : order == RunOrder::byEvidence ? nextEvidenceEntry(plan, runSharesNow(), runDrawRandom())
+                                                    : nextRoundEntry(plan, runDrawRandom());
+        noteLaunched(plan, e);
+        state.matchIndex = e;
+        int v = valueIndex(drawRunValue(state.valueTallies));
+        shuffleSeats(e);
+        double p = fieldChance(f, v, e);
+        double u = game.unit();
+        SeatOutcome outcome = u < p ? SeatOutcome::win : u < p + std::min(tieShare, 1 - p) ? SeatOutcome::tie : SeatOutcome::loss;
+        applyOutcome(v, e, outcome);
+        ++out.runs;
+        if ((run + 1) % look == 0) lookAtVerdict(f, values, out);
+        if (m.stop && bestValueIsKnown(known)) {
+            out.stopped = true;
+            out.stoppedOnBest = valueIndex(known.c_str()) == f.best;
+            if (!out.stoppedOnBest) out.wrongClaim = true;
+            break;
+        }
+    }
+    lookAtVerdict(f, values, out);
+    bool best = false;
+    int leader = verdictNow(values, best);
+    out.namedBest = leader == f.best;
+    out.saidBest = best && leader == f.best;
+    return out;
+}
+
+struct StopScore {
+    int32_t named = 0, said = 0, wrong = 0, stopped = 0, stoppedOnBest = 0;
+    int32_t runs[2000];  // per tournament, runs played (the first ones, for the percentiles)
+    int32_t count = 0;
+};
+
+StopScore scoreStop(const Field& f, const Method& m, int budget, int tournaments, int index) {
+    StopScore score{};
+    for (int t = 0; t < tournaments; ++t) {
+        uint64_t seed = 1000003ull * (t + 1) + 7919ull * budget + 104729ull * index;
+        StopOutcome o = playStopTournament(f, m, budget, seed);
+        score.named += o.namedBest;
+        score.said += o.saidBest;
+        score.wrong += o.wrongClaim;
+        score.stopped += o.stopped;
+        score.stoppedOnBest += o.stoppedOnBest;
+        if (score.count < 2000) score.runs[score.count++] = o.runs;
+    }
+    return score;
+}
+
+int percentile(StopScore& s, double q) {
+    if (s.count == 0) return 0;
+    std::sort(s.runs, s.runs + s.count);
+    int at = std::min(s.count - 1, static_cast<int>(q * (s.count - 1) + 0.5));
+    return s.runs[at];
+}
+
+struct StopJob {
+    int field, method, budget;
+    pid_t pid = -1;
+    int pipe = -1;
+    StopScore score{};
+};
+
+// The record is some kilobytes, well within a pipe's buffer: a worker never
+// waits for its reader and can be reaped first, as in runJobs.
+void startStopJob(StopJob& job, const std::vector<Field>& fields, int tournaments) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(1);
+    job.pid = ::fork();
+    if (job.pid < 0) std::exit(1);
+    if (job.pid == 0) {
+        ::close(fds[0]);
+        StopScore score = scoreStop(fields[static_cast<size_t>(job.field)], methods[job.method], job.budget, tournaments,
+                                    job.field * 16 + job.method);
+        ssize_t written = ::write(fds[1], &score, sizeof score);
+        ::_exit(written == static_cast<ssize_t>(sizeof score) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    job.pipe = fds[0];
+}
+
+bool runStopJobs(std::vector<StopJob>& jobs, const std::vector<Field>& fields, int tournaments, int workers) {
+    bool ok = true;
+    size_t next = 0;
+    int running = 0;
+    while (next < jobs.size() || running > 0) {
+        while (next < jobs.size() && running < workers) {
+            startStopJob(jobs[next++], fields, tournaments);
+            ++running;
+        }
+        int status = 0;
+        pid_t pid = ::waitpid(-1, &status, 0);
+        if (pid < 0) return false;
+        for (StopJob& job : jobs) {
+            if (job.pid != pid) continue;
+            ssize_t got = ::read(job.pipe, &job.score, sizeof job.score);
+            ::close(job.pipe);
+            ok = ok && got == static_cast<ssize_t>(sizeof job.score) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        --running;
+    }
+    return ok;
+}
+
+void printStopTables(std::vector<StopJob>& jobs, const std::vector<Field>& fields, int tournaments) {
+    std::stable_sort(jobs.begin(), jobs.end(), [](const StopJob& a, const StopJob& b) {
+        return a.method != b.method ? a.method < b.method : a.budget < b.budget;
+    });
+    std::printf("\nCalendario alternato e arresto -x (95 %%): %d tornei per casella\n", tournaments);
+    std::printf("(nominato: il verdetto finale nomina il migliore; migliore: lo dice \"migliore\"; errati: un \"migliore\"\n"
+                " per un altro valore a uno dei 10 aggiornamenti, alla fine o all'arresto; arresti: quelli sul migliore;\n"
+                " partite: mediana e 90-esimo percentile delle partite giocate)\n");
+    for (size_t f = 0; f < fields.size(); ++f) {
+        std::printf("\n%s\n", fields[f].name);
+        std::printf("%-12s %7s | %9s %9s %8s | %8s %9s | %7s %7s\n", "estrazione", "partite", "nominato", "migliore", "errati",
+                    "arresti", "sul migl.", "mediana", "90-esimo");
+        for (StopJob& job : jobs) {
+            if (job.field != static_cast<int>(f)) continue;
+            double n = tournaments;
+            std::printf("%-12s %7d | %8.1f%% %8.1f%% %7.1f%% | %7.1f%% %8.1f%% | %7d %7d\n", methods[job.method].name, job.budget,
+                        100 * job.score.named / n, 100 * job.score.said / n, 100 * job.score.wrong / n, 100 * job.score.stopped / n,
+                        100 * job.score.stoppedOnBest / n, percentile(job.score, 0.5), percentile(job.score, 0.9));
+        }
+    }
+}
+
+int runStopBench(int tournaments, int workers, int onlyField) {
+    std::vector<Field> fields = stopFields();
+    std::vector<StopJob> jobs;
+    for (size_t f = 0; f < fields.size(); ++f)
+        for (int m = 0; m < methodCount; ++m)
+            for (int b = 0; b < stopBudgetCount; ++b) {
+                if (onlyField >= 0 && static_cast<int>(f) != onlyField) continue;
+                // The stop's budget is one schedule: 10000 runs, 6000 on the real-like field.
+                if (methods[m].stop && stopBudgets[b] != (f + 1 == fields.size() ? 6000 : 10000)) continue;
+                jobs.push_back({static_cast<int>(f), m, stopBudgets[b]});
+            }
+    // The longest schedules first, so that the workers end together.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const StopJob& a, const StopJob& b) { return a.budget > b.budget; });
+    std::fflush(stdout);
+    if (!runStopJobs(jobs, fields, tournaments, workers)) {
+        std::fprintf(stderr, "tuning_bench: un processo di calcolo e' fallito\n");
+        return 1;
+    }
+    printStopTables(jobs, fields, tournaments);
+    return 0;
+}
+
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "uso: tuning_bench [-t TORNEI] [-j PROCESSI]\n");
+    std::fprintf(stderr, "uso: tuning_bench [-t TORNEI] [-j PROCESSI] [-x | -X]\n");
+    std::fprintf(stderr, "  -x: solo le tabelle del calendario alternato e dell'arresto; -X: senza\n");
+    std::fprintf(stderr, "  -f CAMPO: di quelle tabelle solo il campo CAMPO (1, 2, ...)\n");
     std::fprintf(stderr, "  TORNEI: tornei per casella (default 200)\n");
     std::fprintf(stderr, "  PROCESSI: processi di calcolo (default: i processori)\n");
     std::exit(2);
@@ -331,13 +604,19 @@ int positiveArgument(const char* text) {
 int main(int argc, char** argv) {
     int tournaments = 200;
     int workers = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    for (int opt; (opt = ::getopt(argc, argv, "t:j:")) != -1;) {
+    bool stopTables = true, drawTables = true;
+    int onlyField = -1;
+    for (int opt; (opt = ::getopt(argc, argv, "t:j:xXf:")) != -1;) {
         if (opt == 't') tournaments = positiveArgument(optarg);
         else if (opt == 'j') workers = positiveArgument(optarg);
+        else if (opt == 'x') drawTables = false;
+        else if (opt == 'X') stopTables = false;
+        else if (opt == 'f') onlyField = positiveArgument(optarg) - 1;
         else usage();
     }
     if (optind != argc) usage();
     allocateStorage();
+    if (!drawTables) return runStopBench(tournaments, workers, onlyField);
     std::vector<Job> jobs;
     for (int s = 0; s < settingCount; ++s)
         for (int d = 0; d < drawCount; ++d) jobs.push_back({s, static_cast<Draw>(d), -1, -1, {}});
@@ -354,5 +633,5 @@ int main(int argc, char** argv) {
                 " bilanciata, ogni incontro con lo stesso peso; top-two: il primo del campione o il suo sfidante, meta' e\n"
                 " meta'; T3C: lo sfidante piu' vicino senza ricampionare; uniforme: ogni valore con la stessa probabilita')\n");
     for (int s = 0; s < settingCount; ++s) printSetting(s, jobs, tournaments);
-    return 0;
+    return stopTables ? runStopBench(tournaments, workers, onlyField) : 0;
 }

@@ -48,7 +48,8 @@ void prepareGameClock() {
     if (state.clockOffset < 0) state.clockOffset = freshClockBase();
     // A resume of a save that kept no offset goes on from the runs played
     // before it: each of those saw at most the clock then plus its own number.
-    const int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry;
+    int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry;
+    for (int32_t runs : state.entryRunsDone) runsBefore += runs;  // an interleaved schedule's runs, entry by entry
     if (runsBefore > state.clockOffset && runsBefore <= INT32_MAX) state.clockOffset = static_cast<int32_t>(runsBefore);
     clockLibrary = findOwnLibrary(clockLibraryName);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";

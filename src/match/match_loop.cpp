@@ -11,6 +11,8 @@
 #include "match/match_list.h"
 #include "match/progress_line.h"
 #include "match/result_reader.h"
+#include "match/run_order.h"
+#include "match/run_stop.h"
 #include "persist/entry_snapshot.h"
 #include "persist/match_log.h"
 #include "persist/run_table.h"
@@ -32,6 +34,7 @@
 #include "tuning/draw_policy.h"
 #include "tuning/report.h"
 #include "tuning/value_pool.h"
+#include "tuning/value_results.h"
 
 namespace {
 
@@ -63,6 +66,11 @@ struct Loop {
     int64_t runsApplied = 0;         // results applied in this call
     double startedAt = 0;            // when the first run was launched
     double shownAt = 0;              // when the run rate was last shown
+    bool interleaved = false;        // the runs follow `plan` instead of the entries one by one
+    RunPlan plan;                    // the entry of every run when interleaved
+    bool bestKnown = false;          // -x named the best value: nothing new starts
+    std::string bestValue;           // the value it named
+    int64_t appliedLogEnd = 0;       // where the log's last applied report ends
 };
 
 const char* const duringTournament = "\n\n\nDurante il torneo:\nS: salva la situazione\nQ: abbandona il torneo";
@@ -119,14 +127,32 @@ void buildCommandHeads(Loop& loop) {
 
 void placeCursorForRun() { gotoXY(1, state.faceToFace ? 17 : 16); }
 
+// True when `done` of `budget` runs has reached a hundredth the last call had not.
+bool newHundredth(int64_t done, int64_t budget) {
+    static int64_t lastShown = -1;
+    const int64_t hundredth = budget > 0 ? done * 100 / budget : 0;
+    if (done <= 1) lastShown = -1;
+    if (hundredth == lastShown) return false;
+    lastShown = hundredth;
+    return true;
+}
+
 void showProgress(const Loop& loop, int32_t entry) {
     if (!state.unpatchedCrobots) {
         placeCursorForRun();
         return;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
-                  static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
+    if (loop.interleaved) {
+        // Off a terminal a line that changes at every run would bury a batch
+        // log: there the runs are told in steps of a hundredth of the budget.
+        if (!screenIsTerminal() && !newHundredth(loop.plan.launchedTotal, loop.plan.budget)) return;
+        std::snprintf(text, sizeof text, "In corso: Partita %lld su %lld", static_cast<long long>(loop.plan.launchedTotal),
+                      static_cast<long long>(loop.plan.budget));
+    } else {
+        std::snprintf(text, sizeof text, "In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
+                      static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
+    }
     showProgressLine(text, 21);
 }
 
@@ -142,11 +168,37 @@ void stopIfInterrupted() {
 const Loop* loopUnderWay = nullptr;
 std::string runValue;
 
+// The runs of an interleaved schedule played so far, earlier saves' included.
+int64_t plannedRunsDone() {
+    int64_t done = 0;
+    for (int32_t runs : state.entryRunsDone) done += runs;
+    return done;
+}
+
+// Interleaved, the results applied are the ones the save keeps: the runs
+// under way and the failing one are owed to the resume.
+// The failing run's report may already stand in the log: the save keeps the
+// log only up to the last report applied, as it keeps the per-run table.
+bool writeInterleavedErrorSave(const Loop& loop) {
+    if (plannedRunsDone() == 0) return false;
+    state.matchIndex = -1;
+    SaveRollback applied;
+    applied.logStart = loop.appliedLogEnd;
+    applied.tableStart = runTableLength();
+    applied.rowsStart = state.runsInTable;
+    writeSaveFile(loop.entryCount, &applied);
+    return true;
+}
+
 // An error stop in mid-tournament: the value the robot was built with, then
-// a save of the tournament as it stood when the earliest unfinished entry began.
+// a save of the tournament as it stood when the earliest unfinished entry
+// began (interleaved: with the results applied so far).
 void saveBeforeErrorStop() {
     if (!runValue.empty()) screenPrint("Valore del robot in prova: %s\n", runValue.c_str());
-    if (loopUnderWay == nullptr || !writeSnapshotSave(loopUnderWay->entryCount)) return;
+    if (loopUnderWay == nullptr) return;
+    bool saved = loopUnderWay->interleaved ? writeInterleavedErrorSave(*loopUnderWay)
+                                           : writeSnapshotSave(loopUnderWay->entryCount);
+    if (!saved) return;
     screenPrint("\nTorneo salvato: rimossa la causa dell'errore, riprenderlo con tornix %s\n", state.tournamentName.c_str());
 }
 
@@ -194,12 +246,21 @@ RunOptions inLane(RunOptions options, int lane) {
     return options;
 }
 
+// Interleaved, the entry of the next run: the round's next one, or under -x
+// the one the evidence asks for.
+int32_t nextPlannedEntry(Loop& loop) {
+    int32_t entry = loop.plan.order == RunOrder::byEvidence ? nextEvidenceEntry(loop.plan, runSharesNow(), runDrawRandom())
+                                                            : nextRoundEntry(loop.plan, runDrawRandom());
+    noteLaunched(loop.plan, entry);
+    return entry;
+}
+
 // The run's robot under test is built in its lane with the value drawn for
 // it; its seat order is drawn right after, as one run after another draws them.
 void launchRun(Loop& loop, GameRun& run) {
-    run.entry = loop.nextEntry;
+    run.entry = loop.interleaved ? nextPlannedEntry(loop) : loop.nextEntry;
     // An entry begun after every earlier one has ended is the earliest unfinished one.
-    if (loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
+    if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
     // Drawn from the results of the runs ended so far.
     const char* value = drawRunValue(state.valueTallies);
     std::memcpy(run.value, value, sizeof run.value);
@@ -207,7 +268,7 @@ void launchRun(Loop& loop, GameRun& run) {
     shuffleSeats(run.entry);
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) run.seats[seat] = seatOf(run.entry, seat);
     state.matchIndex = run.entry;
-    if (++loop.nextRun == state.repeatsPerEntry) {
+    if (!loop.interleaved && ++loop.nextRun == state.repeatsPerEntry) {
         loop.nextRun = 0;
         ++loop.nextEntry;
     }
@@ -230,6 +291,8 @@ void startGame(const Loop& loop, GameRun& run) {
 
 // After a save request only the entries already begun go on; after a quit nothing.
 bool mayLaunch(const Loop& loop) {
+    // Interleaved, a save comes at once after the runs under way: every entry is part played anyway.
+    if (loop.interleaved) return planHasRuns(loop.plan) && loop.stopRequest == StopRequest::none && !loop.bestKnown;
     if (loop.nextEntry >= loop.entryCount) return false;
     if (loop.stopRequest == StopRequest::quit) return false;
     return loop.stopRequest == StopRequest::none || loop.nextRun != 0;
@@ -301,6 +364,10 @@ void showRunRate(Loop& loop) {
     int64_t repeats = state.repeatsPerEntry;
     int64_t planned = (static_cast<int64_t>(state.matchesBefore) + loop.entryCount) * repeats;
     int64_t done = static_cast<int64_t>(state.matchesBefore) * repeats + loop.runsApplied;
+    if (loop.interleaved) {
+        planned = loop.plan.budget;
+        done = plannedRunsDone();
+    }
     double rate = loop.runsApplied / (now - loop.startedAt);
     char text[160];
     std::snprintf(text, sizeof text, "Partite %lld su %lld (%lld %%), %.*f al secondo, fine tra %s", static_cast<long long>(done),
@@ -322,6 +389,19 @@ void passFinishedEntries(Loop& loop) {
     if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.firstOpen);
 }
 
+// An interleaved run's result: the stop's check after every one, the
+// control look (under -q once every runs-per-entry results), the standings
+// after every reportInterval rounds' worth of runs.
+void afterPlannedResult(Loop& loop, const GameRun& run) {
+    ++state.entryRunsDone[static_cast<std::size_t>(run.entry)];
+    if (state.stopTenths > 0 && !loop.bestKnown) loop.bestKnown = bestValueIsKnown(loop.bestValue);
+    bool lookNow = !state.quiet || loop.runsApplied % state.repeatsPerEntry == 0;
+    if (loop.stopRequest != StopRequest::quit && lookNow) controlLook(loop);
+    showRunRate(loop);
+    int64_t every = static_cast<int64_t>(state.reportInterval) * state.repeatsPerEntry;
+    if (loop.stopRequest == StopRequest::none && !loop.bestKnown && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
+}
+
 // One result at a time, in the order the runs end; the control look and the
 // standings come between two results as they came between two runs.
 void applyResult(Loop& loop, GameRun& run) {
@@ -336,11 +416,16 @@ void applyResult(Loop& loop, GameRun& run) {
     spans.log.begin = matchLogLength();
     const RunOutcomes outcomes = readRunResult(played);
     spans.log.end = matchLogLength();
+    loop.appliedLogEnd = spans.log.end;
     runValue.clear();
     spans.table = addRunRow({run.entry, run.seats, run.value, outcomes, run.clockSecond});
     noteRunOutcomes(run.entry, run.value, outcomes, spans);
     deleteFile(laneFile(run.lane, robotFileName(0)));
     ++loop.runsApplied;
+    if (loop.interleaved) {
+        afterPlannedResult(loop, run);
+        return;
+    }
     bool entryDone = --loop.runsLeft[static_cast<std::size_t>(run.entry)] == 0;
     if (loop.stopRequest != StopRequest::quit && (!state.quiet || entryDone)) controlLook(loop);
     showRunRate(loop);
@@ -365,13 +450,24 @@ void handleEnd(Loop& loop, const CommandEnd& end) {
     applyResult(loop, *run);
 }
 
+// The order of this call's runs, from the runs a save says were played.
+void planRuns(Loop& loop) {
+    RunOrder order = runOrderInForce(state.entryRunsDone);
+    loop.interleaved = order != RunOrder::byEntry;
+    if (!loop.interleaved) return;
+    state.entryRunsDone.resize(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), 0);
+    startRunPlan(loop.plan, order, loop.entryCount, state.repeatsPerEntry, state.entryRunsDone);
+}
+
 void playSchedule(Loop& loop) {
+    planRuns(loop);
     loopUnderWay = &loop;
     setErrorStopAction(saveBeforeErrorStop);
     loop.runs.assign(static_cast<std::size_t>(laneTotal()), GameRun{});
     for (int lane = 0; lane < laneTotal(); ++lane) loop.runs[static_cast<std::size_t>(lane)].lane = lane;
     loop.runsLeft.assign(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), state.repeatsPerEntry);
     loop.startedAt = loop.shownAt = steadySeconds();
+    loop.appliedLogEnd = matchLogLength();
     forgetProgressLine();
     state.matchIndex = 0;
     takeEntrySnapshot(0);
@@ -384,6 +480,8 @@ void playSchedule(Loop& loop) {
     if (loop.stopRequest != StopRequest::save) return;
     // The save asked for is the one: a failure to write it is reported as such.
     setErrorStopAction(nullptr);
+    // Interleaved, every entry is listed as still to play, with its runs done beside the tallies.
+    if (loop.interleaved) state.matchIndex = -1;
     writeSaveFile(loop.entryCount);
 }
 
@@ -392,6 +490,9 @@ bool endTournament(Loop& loop, bool fresh) {
     dropEntrySnapshot();
     loopUnderWay = nullptr;
     if (state.matchIndex == loop.entryCount) state.matchIndex = sub32(loop.entryCount, 1);
+    // Interleaved, the entries were played part by part: the header counts runs instead.
+    if (loop.interleaved) state.matchIndex = sub32(loop.entryCount, 1);
+    if (loop.bestKnown) announceStop(stopLineText(plannedRunsDone(), loop.plan.budget, loop.bestValue));
     if (state.logMode != 0 && state.logStream != nullptr) {
         state.logStream->close();
         state.logStream.reset();
@@ -408,7 +509,8 @@ bool endTournament(Loop& loop, bool fresh) {
     cleanUpWorkDir();
     deferInterrupts(false);
     if (int sig = pendingInterrupt()) endProgramBySignal(sig);
-    return loop.stopRequest == StopRequest::none;
+    // A stop of -x ends the tournament: no second phase follows it.
+    return loop.stopRequest == StopRequest::none && !loop.bestKnown;
 }
 
 // Every stop of the set-up after the WorkDir was made takes away what this
@@ -431,6 +533,8 @@ void setUpOrAbandon(Loop& loop, bool fresh) {
 }  // namespace
 
 bool runTournament(bool fresh) {
+    // A new schedule has played nothing; a resume reads its runs with the tallies.
+    state.entryRunsDone.clear();
     seedRandom(static_cast<uint16_t>(calendarSeconds()));
     seedRunDraw();
     // From before the WorkDir is made: an interrupt during the set-up is

@@ -3,5 +3,6 @@
 #pragma once
 
 // Plays a new tournament (or phase) when `fresh`, else resumes the saved one.
-// True when every entry was played, false when a save or quit stopped it.
+// True when every entry was played, false when a save or quit stopped it or
+// the stop of -x named the best value (no second phase follows either).
 bool runTournament(bool fresh);

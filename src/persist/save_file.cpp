@@ -31,8 +31,14 @@ void writeOptionRows(File& out) {
     if (state.outputNameSet) out.print("D=%s\n", state.reportFileName.c_str());
 }
 
-// Row 12, which the tally file repeats.
-int32_t entriesDone() { return add32(add32(state.matchesBefore, state.matchIndex), 1); }
+// Row 12, which the tally file repeats. An interleaved save lists every
+// entry as still to play (its runs per entry are in the tally file), and
+// counts the schedule under way as one entry begun: a save has always at
+// least one entry done. The resume takes it off again.
+int32_t entriesDone() {
+    int32_t interleaved = state.entryRunsDone.empty() ? 0 : 1;
+    return add32(add32(add32(state.matchesBefore, state.matchIndex), 1), interleaved);
+}
 
 int16_t matchesPerEntry() {
     if (state.matchesOverrideSet) return state.matchesOverride;
@@ -266,7 +272,8 @@ int32_t readSaveTail(File& save) {
     readEntriesDone(save, entryCount);
     readSaveOptions(save);
     requireContinuedLog();
-    readTallyFile(state.matchesBefore);
+    readTallyFile(state.matchesBefore, entryCount);
+    if (!state.entryRunsDone.empty()) state.matchesBefore = sub32(state.matchesBefore, 1);
     return entryCount;
 }
 

@@ -11,12 +11,16 @@
 //   partite <rows of the per-run table>
 //   log <bytes of the log that the save counts>
 //   tabella <bytes of the per-run table that the save counts>
+//   arresto <the stop of -x in tenths of a percent, 0 without>
 //   valori <number of values>
 //   <value> <wins> <ties> <losses> <entries met>     per value played,
 //   <entry's robots> <wins> <ties> <losses>          then one row per entry met
+//   corse <entries of an interleaved schedule, 0 for the classic order>
+//   <entry's robots> <runs played>                   per entry, in the save's order
 //
 // An entry's robots are its robot numbers in ascending order joined by '-'.
-// Version 2 files, without the rows from "premio" to "tabella", are still read.
+// Version 2 files, without the rows from "premio" to "arresto" and the "corse"
+// rows, are still read.
 #include "persist/tally_file.h"
 
 #include <memory>
@@ -26,6 +30,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "match/match_list.h"
 #include "platform/program_end.h"
 #include "setup/workdir.h"
 #include "state/tournament_state.h"
@@ -207,16 +212,42 @@ void readPolicyRow(File& in) {
     if (!state.drawPolicySet) state.drawPolicy = policy;
 }
 
-void readTallies(File& in, int32_t entriesDone) {
+// "arresto <tenths>": the stop of the save, which -x overrides.
+void readStopRow(File& in) {
+    int32_t tenths = headRow(in, "arresto");
+    if (tenths != 0 && (tenths < 800 || tenths > 999)) damagedTallies();
+    if (!state.stopSet) state.stopTenths = static_cast<int16_t>(tenths);
+}
+
+// The runs played of every entry of an interleaved save, which must be the
+// entries of the save file, in its order.
+void readRunRows(File& in, int32_t entriesSaved) {
+    int32_t rows = headRow(in, "corse");
+    if (rows == 0) return;
+    if (rows != entriesSaved) damagedTallies();
+    for (int32_t e = 0; e < rows; ++e) {
+        std::string line = requireLine(in);
+        std::vector<std::string_view> words = wordsOf(line);
+        if (words.size() != 2 || words[0] != entryRobots(e)) damagedTallies();
+        state.entryRunsDone.push_back(countOf(words[1]));
+    }
+}
+
+void readTallies(File& in, int32_t entriesDone, int32_t entriesSaved) {
     const std::string format = requireLine(in);
-    if (format != formatLine && format != formatLineBefore) damagedTallies();
+    const bool current = format == formatLine;
+    if (!current && format != formatLineBefore) damagedTallies();
     if (headRow(in, "salvataggio") != entriesDone) damagedTallies();
     readPolicyRow(in);
-    if (format == formatLine) readKeptRows(in);
+    if (current) {
+        readKeptRows(in);
+        readStopRow(in);
+    }
     std::set<std::string, std::less<>> pool = poolValues();
     int32_t rows = headRow(in, "valori");
     if (static_cast<std::size_t>(rows) > pool.size()) damagedTallies();
     for (int32_t i = 0; i < rows; ++i) readRow(in, pool);
+    if (current) readRunRows(in, entriesSaved);
     std::string line;
     while (nextLine(in, line))
         if (!wordsOf(line).empty()) damagedTallies();
@@ -243,11 +274,15 @@ std::string tallyFileText(int32_t entriesDone) {
     text += "partite " + std::to_string(state.runsInTable) + "\n";
     text += "log " + std::to_string(state.keptLogBytes < 0 ? 0 : state.keptLogBytes) + "\n";
     text += "tabella " + std::to_string(state.keptTableBytes < 0 ? 0 : state.keptTableBytes) + "\n";
+    text += "arresto " + std::to_string(state.stopTenths) + "\n";
     text += "valori " + std::to_string(state.valueTallies.values.size()) + "\n";
     for (const ValueTally& t : state.valueTallies.values) {
         text += std::string(t.value.view()) + " " + countsText(t.total) + " " + std::to_string(t.strata.size()) + "\n";
         for (const StratumTally& s : t.strata) text += std::string(s.entry.view()) + " " + countsText(s.counts) + "\n";
     }
+    text += "corse " + std::to_string(state.entryRunsDone.size()) + "\n";
+    for (std::size_t e = 0; e < state.entryRunsDone.size(); ++e)
+        text += entryRobots(static_cast<int32_t>(e)) + " " + std::to_string(state.entryRunsDone[e]) + "\n";
     return text;
 }
 
@@ -258,15 +293,16 @@ bool writeTallyFile(const std::string& path, int32_t entriesDone) {
     return out->close() && written;
 }
 
-void readTallyFile(int32_t entriesDone) {
+void readTallyFile(int32_t entriesDone, int32_t entriesSaved) {
     state.valueTallies = ValueTallies{};
     state.keptLogBytes = state.keptTableBytes = -1;
+    state.entryRunsDone.clear();
     std::unique_ptr<File> in = File::open(fileName(), "rt");
     if (in == nullptr) {
         if (!state.quiet) screenPrint("\nNessun file %s: i risultati per valore ripartono da zero\n", fileName().c_str());
         return;
     }
-    readTallies(*in, entriesDone);
+    readTallies(*in, entriesDone, entriesSaved);
 }
 
 void deleteSaveTallies() { deleteFile(fileName()); }

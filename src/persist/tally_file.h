@@ -21,6 +21,8 @@ bool writeTallyFile(const std::string& path, int32_t entriesDone);
 // tournament record. Without a file the tallies start empty, and a line
 // says so unless quiet. A damaged file, or one of another save, is refused like a damaged
 // save: the WorkDir is removed, the save kept, exit code 255.
-void readTallyFile(int32_t entriesDone);
+// `entriesSaved` is the number of entries the save file lists, which an
+// interleaved save's runs per entry must match.
+void readTallyFile(int32_t entriesDone, int32_t entriesSaved = -1);
 // Deletes the tally file of the tournament's save, here (StartDir).
 void deleteSaveTallies();

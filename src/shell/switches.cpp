@@ -116,6 +116,28 @@ void readDrawPolicy(std::string_view arg) {
     state.drawPolicySet = 1;
 }
 
+// The tenths of -x=c: digits, then at most one decimal after a dot, and
+// nothing else; -1 for any other text.
+int32_t confidenceTenths(std::string_view text) {
+    std::size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot), tenth = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+    auto digitsOnly = [](std::string_view t) { return t.find_first_not_of("0123456789") == std::string_view::npos; };
+    if (whole.empty() || whole.size() > 3 || !digitsOnly(whole) || !digitsOnly(tenth) || tenth.size() > 1) return -1;
+    if (dot != std::string_view::npos && tenth.empty()) return -1;
+    return std::stoi(std::string(whole)) * 10 + (tenth.empty() ? 0 : tenth[0] - '0');
+}
+
+// -x alone stops at 95 %; -x=c at c, from 80 to 99.9.
+void readStop(std::string_view arg) {
+    int32_t tenths = arg.size() == 2 ? 950 : arg[2] == '=' ? confidenceTenths(arg.substr(3)) : -1;
+    if (tenths < 800 || tenths > 999) {
+        screenPrint("\nErrore: valore non valido nello switch %s (da 80 a 99.9)\n", std::string(arg).c_str());
+        endProgram(255);
+    }
+    state.stopTenths = static_cast<int16_t>(tenths);
+    state.stopSet = 1;
+}
+
 // The switch letters the program knows, folded to lower case. A new switch
 // is one more row here (and its line on the usage screen).
 struct SwitchRule {
@@ -126,7 +148,7 @@ constexpr SwitchRule switchRules[] = {
     {'f', readFaceToFace}, {'r', readTestedRobot}, {'m', readMatches},    {'t', readLogSwitch},
     {'q', readQuiet},      {'w', readWinReward},   {'p', readDrawReward}, {'l', readLossPenalty},
     {'d', readOutputName}, {'c', readCounter},     {'a', readTwoPhase},   {'h', readHelp},
-    {'?', readHelp},       {'s', readDrawPolicy}, {'j', readLanes},
+    {'?', readHelp},       {'s', readDrawPolicy}, {'j', readLanes},      {'x', readStop},
 };
 
 void readSwitch(std::string_view arg) {

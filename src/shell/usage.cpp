@@ -27,6 +27,7 @@ void showSwitchScreen() {
     screenPrint("-l=x  : penalita' per sconfitta (default=1)\n");
     screenPrint("-s=x  : scelta del valore: pool (default) o bayes\n");
     screenPrint("-j[=x]: x partite alla volta, da 1 a %d (default=1; -j: una per processore)\n", maxLanes);
+    screenPrint("-x[=c]: si ferma quando il migliore e' noto al c %% (80-99.9, default=95)\n");
     screenPrint("\nQuesti switches hanno la priorita' su quelli inseriti nel file di comando\n");
     screenPrint("\n Premi un tasto\n");
 }

@@ -59,6 +59,8 @@ struct TournamentState {
     int64_t runsInTable = 0;         // rows of the per-run table (.partite.csv) so far; saved with the tallies
     int64_t keptLogBytes = -1;       // log bytes a save counts (read back: a resume cuts a longer log to it); -1 none
     int64_t keptTableBytes = -1;     // the same for the per-run table
+    int16_t stopTenths = 0;          // -x: the stop's confidence in tenths of a percent (800 to 999), 0 no stop; saved with the tallies
+    int16_t stopSet = 0;             // flag: -x was given, and wins over the stop of a save
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
     int16_t quiet = 0;               // flag, -q: no banner, question or screen standings
@@ -85,6 +87,7 @@ struct TournamentState {
 
     /* Per-value results */
     ValueTallies valueTallies;       // seats of the robot under test per value, kept across phases and saves
+    std::vector<int32_t> entryRunsDone;  // per MatchList entry, runs played of an interleaved schedule; saved with the tallies
 };
 
 // The record, defined once.

@@ -9,6 +9,7 @@
 
 #include "platform/clock_random.h"
 #include "state/tournament_state.h"
+#include "tuning/value_evidence.h"
 #include "tuning/value_pool.h"
 
 namespace {
@@ -33,8 +34,7 @@ int32_t slotOf(const std::string& value) {
 
 const char* drawBayesValue(const ValueTallies& tallies) {
     const std::vector<std::string>& values = distinctPoolValues();
-    std::vector<ValueOdds> odds = balancedOdds(tallies, values);
-    state.pickIndex = slotOf(values[topTwoDraw(odds, bayesRandom)]);
+    state.pickIndex = slotOf(values[static_cast<std::size_t>(stratifiedTopTwoDraw(evidenceOf(tallies, values), bayesRandom))]);
     return poolSlot(state.pickIndex);
 }
 
@@ -50,10 +50,20 @@ bool drawPolicyNamed(std::string_view name, int16_t& policy) {
 }
 
 BalancedEstimate balancedEstimateOf(const ValueTally& tally) {
-    std::vector<StratumCount> strata;
-    strata.reserve(tally.strata.size());
-    for (const StratumTally& s : tally.strata) strata.push_back({s.counts.seats(), s.counts.wins});
-    return balancedEstimate(strata);
+    ValueTallies one;
+    one.values.push_back(tally);
+    std::vector<ValueEvidence> evidence = evidenceOf(one, {std::string(tally.value.view())});
+    ScheduleEstimate e = scheduleEstimate(evidence[0].strata);
+    BalancedEstimate b;
+    b.played = e.played;
+    b.strata = e.met;
+    b.rate = e.rate;
+    b.low95 = e.low95;
+    b.high95 = e.high95;
+    // The seats of one stratum whose Wilson interval would be as wide.
+    double half = (e.high95 - e.low95) / 2;
+    b.effectiveSeats = half > 0 ? std::max(1.0, 3.84 * e.rate * (1 - e.rate) / (half * half)) : 1;
+    return b;
 }
 
 std::vector<ValueOdds> balancedOdds(const ValueTallies& tallies, const std::vector<std::string>& values) {
@@ -78,3 +88,5 @@ const char* drawRunValue(const ValueTallies& tallies) {
 }
 
 BayesRandom& runDrawRandom() { return bayesRandom; }
+
+const std::vector<std::string>& poolDistinctValues() { return distinctPoolValues(); }

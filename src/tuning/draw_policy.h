@@ -1,7 +1,7 @@
 // Which value a run plays: the pool's draw (-s=pool, the default: a random
 // slot, so a value's chance follows its copies) or the bayes draw (-s=bayes:
-// top-two Thompson sampling on each value's balanced wins and non-wins, from
-// a generator of its own). Either way the pool is rewarded and penalised as
+// top-two Thompson sampling on the posterior of every value against every
+// opponent, from a generator of its own). Either way the pool is rewarded and penalised as
 // always; only the choice of the value differs.
 #pragma once
 
@@ -22,7 +22,8 @@ const char* drawPolicyName(int16_t policy);
 // The policy named `name`; false for any other text.
 bool drawPolicyNamed(std::string_view name, int16_t& policy);
 
-// The balanced estimate of a value over the entries it met.
+// The balanced estimate of a value over every opponent of the schedule
+// (scheduleEstimate): the one the standings, the table and the chart show.
 BalancedEstimate balancedEstimateOf(const ValueTally& tally);
 // What the bayes draw knows of each of `values`: the wins and non-wins of
 // its balanced estimate at its effective count (none for a value not played).
@@ -37,3 +38,5 @@ void seedRunDraw();
 const char* drawRunValue(const ValueTallies& tallies);
 // The generator of the bayes draw, for a test to seed.
 BayesRandom& runDrawRandom();
+// The pool's distinct values in ascending order, found once per schedule.
+const std::vector<std::string>& poolDistinctValues();

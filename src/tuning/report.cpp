@@ -15,6 +15,7 @@
 #include "tuning/balanced_standings.h"
 #include "tuning/value_pool.h"
 #include "tuning/value_results.h"
+#include "tuning/value_results.h"
 
 namespace {
 
@@ -82,7 +83,23 @@ void orderByCopies(ValueTable& table) {
             if (table.rows[table.order[t]].copies < table.rows[table.order[u]].copies) std::swap(table.order[t], table.order[u]);
 }
 
+// An interleaved schedule plays every entry part by part: its progress is
+// the runs played of all planned.
+bool writeRunsHeader(File* file, int32_t entryCount) {
+    if (state.entryRunsDone.empty()) return false;
+    long long done = 0;
+    for (int32_t runs : state.entryRunsDone) done += runs;
+    long long total = static_cast<long long>(entryCount) * state.repeatsPerEntry;
+    long long percent = total <= 0 ? 100 : done * 100 / total;
+    char text[128];
+    std::snprintf(text, sizeof text, " Migliori valori dopo %lld partite su %lld (%lld %%):\n", done, total, percent);
+    emit(file, text);
+    emit(file, standingsByBalancedShare() ? balancedStandingsHeader() : " Ripetizioni   -   Valore\n");
+    return true;
+}
+
 void writeHeader(File* file, int32_t entryCount) {
+    if (writeRunsHeader(file, entryCount)) return;
     int32_t done = add32(add32(state.matchesBefore, state.matchIndex), 1);
     int32_t total = add32(state.matchesBefore, entryCount);
     // Nothing scheduled and nothing played: the schedule is complete.
@@ -176,5 +193,6 @@ void finalReport(int32_t entryCount) {
         showValueVerdict(valueResults);
     }
     tellCounterMissing();
+    if (state.quiet) showStopLine();
     enterWorkDir();
 }

@@ -11,6 +11,7 @@
 #include "tuning/report.h"
 #include "tuning/draw_policy.h"
 #include "tuning/value_chart.h"
+#include "tuning/value_evidence.h"
 
 namespace {
 
@@ -37,17 +38,23 @@ std::string csvRow(const ValueResult& r) {
                       std::to_string(r.counts.ties) + "," + std::to_string(r.counts.losses) + ",";
     // A value never played has no share: its percent cells stay empty.
     row += shareCells(r.share) + "," + std::to_string(r.copies) + ",";
-    return row + shareCells(r.balanced) + "\n";
+    row += shareCells(r.balanced) + ",";
+    return row + std::to_string(r.strataMet) + "/" + std::to_string(r.strataAll) + "\n";
 }
 
-WinShare balancedShare(const ValueTally& tally) {
-    BalancedEstimate b = balancedEstimateOf(tally);
+WinShare balancedShare(const ScheduleEstimate& b) {
     WinShare share;
     share.known = b.played;
     share.share = b.rate;
     share.low = b.low95;
     share.high = b.high95;
     return share;
+}
+
+std::vector<ValueEvidence> evidenceOfResults(const std::vector<ValueResult>& results) {
+    std::vector<std::string> values;
+    for (const ValueResult& r : results) values.push_back(r.value);
+    return evidenceOf(state.valueTallies, values);
 }
 
 std::string fileName(const char* extension) { return std::string(state.tournamentName.view()) + extension; }
@@ -75,36 +82,33 @@ bool gatherValueResults(std::vector<ValueResult>& results) {
         const ValueTally* tally = state.valueTallies.find(row.value);
         if (tally != nullptr) r.counts = tally->total;
         r.share = winShare(r.counts.wins, r.counts.seats());
-        if (tally != nullptr) r.balanced = balancedShare(*tally);
+    }
+    std::vector<ValueEvidence> evidence = evidenceOfResults(results);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        ScheduleEstimate b = scheduleEstimate(evidence[i].strata);
+        results[i].balanced = balancedShare(b);
+        results[i].strataMet = b.met;
+        results[i].strataAll = b.strata;
     }
     return true;
 }
 
 std::size_t namedValue(const std::vector<ValueResult>& results) {
-    std::size_t named = 0;
-    bool found = false;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const ValueResult& r = results[i];
-        if (r.counts.seats() < verdictMinSeats || !r.balanced.known) continue;
-        if (!found || r.balanced.share > results[named].balanced.share) named = i;
-        found = true;
-    }
-    return named;
+    int leader = evidenceLeader(evidenceOfResults(results), verdictMinSeats);
+    return leader < 0 ? 0 : static_cast<std::size_t>(leader);
 }
 
 std::string valueVerdict(const std::vector<ValueResult>& results) {
-    if (results.empty()) return verdictText({});
-    std::size_t named = namedValue(results);
-    std::vector<VerdictRow> rows;
-    rows.push_back({results[named].value, results[named].counts.seats(), results[named].balanced});
-    for (std::size_t i = 0; i < results.size(); ++i)
-        if (i != named) rows.push_back({results[i].value, results[i].counts.seats(), results[i].balanced});
-    return verdictText(rows);
+    if (results.empty()) return "";
+    std::vector<ValueEvidence> evidence = evidenceOfResults(results);
+    return evidenceVerdict(evidence, evidenceLeader(evidence, verdictMinSeats), verdictConfidence());
 }
+
+double verdictConfidence() { return state.stopTenths > 0 ? state.stopTenths / 10.0 : 95.0; }
 
 std::string valueCsvText(const std::vector<ValueResult>& results) {
     std::string text = "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,"
-                       "bil_min95_pct,bil_max95_pct\n";
+                       "bil_min95_pct,bil_max95_pct,incontri_visti\n";
     for (const ValueResult& r : results) text += csvRow(r);
     return text;
 }
@@ -121,7 +125,18 @@ bool writeValueResults() {
     return table && svg;
 }
 
+namespace {
+std::string stopLine;  // the stop's line, empty unless -x ended the tournament
+}  // namespace
+
+void announceStop(const std::string& line) { stopLine = line; }
+
+void showStopLine() {
+    if (!stopLine.empty()) screenPrint("%s\n", stopLine.c_str());
+}
+
 void showValueVerdict(bool written) {
+    showStopLine();
     std::vector<ValueResult> results;
     if (gatherValueResults(results)) screenPrint(" %s\n", valueVerdict(results).c_str());
     std::string csv = fileName(".csv"), svg = fileName(".svg");

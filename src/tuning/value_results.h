@@ -15,7 +15,9 @@ struct ValueResult {
     int32_t copies = 0;     // copies in the pool
     OutcomeCounts counts;   // seats played with it
     WinShare share;         // its share of wins and the interval
-    WinShare balanced;      // its balanced share (every entry met weighs alike) and interval
+    WinShare balanced;      // its balanced share (every opponent weighs alike, met or not) and interval
+    int32_t strataMet = 0;  // opponents it has met
+    int32_t strataAll = 0;  // opponents of the schedule
 };
 
 // The values in the standings' order with their tallies. False when the pool
@@ -24,8 +26,11 @@ bool gatherValueResults(std::vector<ValueResult>& results);
 // The value the verdict names: the highest balanced share among the values
 // played at least verdictMinSeats times; the standings' top (0) when none was.
 std::size_t namedValue(const std::vector<ValueResult>& results);
-// The verdict on that value, by the balanced shares.
+// The verdict on that value: its balanced share against every other value's,
+// opponent by opponent, by the rule that also stops -x.
 std::string valueVerdict(const std::vector<ValueResult>& results);
+// The confidence of the verdict and of the stop, in percent: -x's, else 95.
+double verdictConfidence();
 // The CSV table: a header row, then one row per value, CR LF line ends added
 // by the file's text mode.
 std::string valueCsvText(const std::vector<ValueResult>& results);
@@ -33,6 +38,10 @@ std::string valueCsvText(const std::vector<ValueResult>& results);
 // Writes both files in the current directory (StartDir), each through a
 // temporary file and a rename. False when they could not be written.
 bool writeValueResults();
-// The final screen's lines after the report: the verdict and the two files
-// (or that they could not be written).
+// The final screen's lines after the report: the stop's line when -x ended
+// the tournament, the verdict and the two files (or that they could not be written).
 void showValueVerdict(bool written);
+// The line that -x's stop puts before the verdict (under -q the last line).
+void announceStop(const std::string& line);
+// Shows that line, if the tournament has one.
+void showStopLine();

@@ -21,7 +21,8 @@ constexpr double z95 = 1.959963984540054;
 // Values named in a verdict: the first few, then how many more.
 constexpr std::size_t namedInVerdict = 6;
 
-// "40", "40 e 50", "40, 50 e 55", then "... e altri 3".
+}  // namespace
+
 std::string listOfValues(const std::vector<std::string_view>& values) {
     std::size_t shown = values.size() > namedInVerdict ? namedInVerdict : values.size();
     std::string text;
@@ -32,8 +33,6 @@ std::string listOfValues(const std::vector<std::string_view>& values) {
     if (shown < values.size()) text += " e altri " + std::to_string(values.size() - shown);
     return text;
 }
-
-}  // namespace
 
 int32_t OutcomeCounts::seats() const {
     int64_t sum = static_cast<int64_t>(wins) + ties + losses;

@@ -78,6 +78,9 @@ struct VerdictRow {
     int32_t seats = 0;
     WinShare share;
 };
+// Values as a verdict names them: "40", "40 e 50", "40, 50 e 55", then
+// "... e altri 3" past the first six.
+std::string listOfValues(const std::vector<std::string_view>& values);
 // Seats a value needs before the verdict compares with it.
 constexpr int32_t verdictMinSeats = 30;
 // The verdict on the first row, the value on top: better than every other

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Door, AtTheDoor,
     ::testing::Values(
         // Switches: an unknown letter no longer rewrites the report unasked.
-        Refusal{"UnknownSwitch", nullptr, {"-q", "-x"}, unknownSwitch("-x")},
+        Refusal{"UnknownSwitch", nullptr, {"-q", "-z"}, unknownSwitch("-z")},
         Refusal{"UnknownSwitchAfterGoodOnes", nullptr, {"-q", "-f", "-t", "-z=4"}, unknownSwitch("-z=4")},
         Refusal{"LongSwitch", nullptr, {"--quiet"}, unknownSwitch("--quiet")},
         Refusal{"MatchesWithoutNumber", nullptr, {"-q", "-m"}, badNumber("-m", 1, 32767)},

@@ -150,8 +150,12 @@ TEST_P(LanesReplay, TheLogReplaysToTheStandings) {
     EXPECT_EQ(static_cast<long>(pairings.size()), c.entries);
     for (const auto& [opponents, n] : pairings) EXPECT_EQ(n, c.matches);
     EXPECT_EQ(standings(readFile(dir / "torneo.sco")), replay(values, runs));
-    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0),
-              " Migliori valori dopo " + std::to_string(c.entries) + " incontri su " + std::to_string(c.entries) + " (100 %):");
+    // The bayes draw plays the runs interleaved: its header counts runs.
+    bool interleaved = std::find(c.args.begin(), c.args.end(), std::string("-s=bayes")) != c.args.end();
+    const long done = interleaved ? c.entries * c.matches : c.entries;
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0), " Migliori valori dopo " + std::to_string(done) +
+                                                               (interleaved ? " partite su " : " incontri su ") + std::to_string(done) +
+                                                               " (100 %):");
     EXPECT_FALSE(exists(dir / "torneo"));
 }
 
@@ -419,7 +423,9 @@ TEST(Lanes, AFailingRunSavesNoResultOfTheEntryItPlays) {
 // a run number of its own (1, 2, ... in launch order) and then plays as the
 // stand-in does, except for the run named in "fail-at", which fails (and,
 // with "block-save", first puts /dev/full where the save is written), and
-// the run named in "hang-at", which waits until "release" is there.
+// the run named in "garble-at", whose report (taken into the log before it
+// is read) says a robot did not compile, and the run named in "hang-at",
+// which waits until "release" is there.
 constexpr long rollbackRuns = 18;
 
 void layOutRollbackTournament(const TempDir& dir) {
@@ -429,6 +435,10 @@ void layOutRollbackTournament(const TempDir& dir) {
                    "if [ -e \"$start/fail-at\" ] && [ \"$k\" -eq \"$(cat \"$start/fail-at\")\" ]; then\n"
                    "  [ -e \"$start/block-save\" ] && ln -s /dev/full \"$start/torneo.dat.tmp\"\n"
                    "  exit 3\n"
+                   "fi\n"
+                   "if [ -e \"$start/garble-at\" ] && [ \"$k\" -eq \"$(cat \"$start/garble-at\")\" ]; then\n"
+                   "  '" CROBOTS_BIN "' \"$@\" | head -n 2\n"
+                   "  exit 0\n"
                    "fi\n"
                    "if [ -e \"$start/hang-at\" ] && [ \"$k\" -eq \"$(cat \"$start/hang-at\")\" ]; then\n"
                    "  touch \"$start/hanging\"\n"
@@ -540,6 +550,60 @@ TEST_P(ErrorSaveRollback, LogAndTableHoldEveryCountedRunOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Lanes, ErrorSaveRollback, testing::Values(RollbackCase{1, 8}, RollbackCase{3, 14}),
                          [](const auto& info) { return "Lanes" + std::to_string(info.param.lanes); });
+
+// The runs an interleaved save counts: the runs played of every entry.
+std::size_t savedInterleavedRuns(const TempDir& dir) {
+    std::vector<std::string> rows = dosRows(readFile(dir / "torneo.esi"));
+    std::size_t at = 0;
+    while (at < rows.size() && rows[at].rfind("corse ", 0) != 0) ++at;
+    std::size_t runs = 0;
+    for (std::size_t i = at + 1; i < rows.size(); ++i) runs += std::stoul(rows[i].substr(rows[i].find(' ') + 1));
+    return runs;
+}
+
+struct GarbledCase {
+    int lanes;
+    bool interleaved;  // -s=bayes: the runs go in rounds, and the save keeps every result applied
+};
+
+void PrintTo(const GarbledCase& c, std::ostream* os) { *os << c.lanes << " lanes" << (c.interleaved ? ", interleaved" : ""); }
+
+class GarbledReportRollback : public testing::TestWithParam<GarbledCase> {};
+
+// The failing run's report reaches the log before it is found wanting (a
+// robot that did not compile): the save keeps no report of that run, in the
+// classic order or the interleaved one, and after the resume the log holds
+// every counted run once.
+TEST_P(GarbledReportRollback, TheFailingRunsReportIsNotKept) {
+    TempDir dir;
+    layOutRollbackTournament(dir);
+    writeFile(dir / "garble-at", "8\n");
+    std::vector<std::string> args = {"-f", "-q", "-j=" + std::to_string(GetParam().lanes)};
+    if (GetParam().interleaved) args.push_back("-s=bayes");
+
+    RunResult failed = tornix(dir.path(), args, showingValues());
+
+    ASSERT_EQ(failed.exitCode, 255) << failed.out;
+    ASSERT_NE(failed.out.find("\nTorneo salvato: "), std::string::npos) << failed.out;
+    const std::vector<LoggedRun> kept = loggedRuns(readFile(dir / "torneo.log"));
+    EXPECT_EQ(kept.size(), GetParam().interleaved ? savedInterleavedRuns(dir) : savedRuns(dir));
+    expectTableOfTheLog(readFile(dir / "torneo.partite.csv"), kept);
+    fs::remove(dir / "garble-at");
+
+    RunResult resumed = tornix(dir.path(), {"-q", "-j=" + std::to_string(GetParam().lanes)}, showingValues());
+
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    const std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(rollbackRuns));
+    EXPECT_EQ(countsOfCsv(readFile(dir / "torneo.csv")), countsOfLog(runs));
+    expectTableOfTheLog(readFile(dir / "torneo.partite.csv"), runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, GarbledReportRollback,
+                         testing::Values(GarbledCase{1, false}, GarbledCase{1, true}, GarbledCase{3, true}),
+                         [](const auto& info) {
+                             return "Lanes" + std::to_string(info.param.lanes) + (info.param.interleaved ? "Interleaved" : "");
+                         });
 
 // No copy of the log or of the per-run table can be written at the error
 // stop (a directory stands where each would go): the runs the save counts

@@ -269,12 +269,15 @@ TEST(Tournament, TwoPhasesShareThePoolAndTheLog) {
               logHeader(8) + repeated(game, 8) + "\n\n----------\n\n\n" + logHeader(4) + repeated(game, 4));
     EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(4, 4, {{1 + 3 * 12, "40"}}));
     // The per-value table counts the seats of both phases. The balanced share
-    // weighs the 4 pairings of 2 runs and the 4 foursomes of 1 alike: 8 entries,
-    // n = 64 / (4/2 + 4/1) = 10.7, so its low bound is 10.7 / (10.7 + 1.96^2) = 73.5 %.
+    // weighs the 4 opponents alike: each met in 2 runs of its pairing and in 3
+    // of the 4 foursomes, 5 wins of 5, a posterior mean of 6/7 = 85.7 %. A
+    // foursome's run counts for three opponents, so each one's posterior
+    // variance 6/(49 * 8) is widened by its seats' mean overlap (2 + 3 * 3) / 5:
+    // the low bound is 6/7 - 1.96 * sqrt(4 * 0.0337) / 4 = 67.7 %.
     EXPECT_EQ(readFile(dir / "torneo.csv"),
               dosLines({"valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,"
-                        "bil_max95_pct",
-                        "40,12,12,0,0,100.0,75.8,100.0,37,100.0,73.5,100.0"}));
+                        "bil_max95_pct,incontri_visti",
+                        "40,12,12,0,0,100.0,75.8,100.0,37,85.7,67.7,100.0,4/4"}));
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ Tallies tableCounts(const std::string& csv) {
     EXPECT_FALSE(rows.empty());
     for (std::size_t i = 1; i < rows.size(); ++i) {
         std::vector<std::string> f = fields(rows[i]);
-        EXPECT_EQ(f.size(), 12u) << rows[i];
-        if (f.size() != 12) continue;
+        EXPECT_EQ(f.size(), 13u) << rows[i];
+        if (f.size() != 13) continue;
         EXPECT_EQ(std::stol(f[1]), std::stol(f[2]) + std::stol(f[3]) + std::stol(f[4])) << rows[i];
         if (f[1] != "0") tallies[f[0]] = {std::stol(f[2]), std::stol(f[3]), std::stol(f[4])};
     }
@@ -89,6 +89,8 @@ Tallies savedCounts(const std::string& esi) {
     std::size_t first = 0;
     while (first < rows.size() && rows[first].rfind("valori ", 0) != 0) ++first;
     for (std::size_t i = first + 1; i < rows.size(); ++i) {
+        // The runs per entry of an interleaved schedule follow the values.
+        if (rows[i].rfind("corse ", 0) == 0) break;
         std::istringstream in(rows[i]);
         std::string value;
         Counts c, sum;
@@ -135,7 +137,7 @@ TEST(ValueResults, TableEqualsAReplayOfTheLogInTheOrderOfTheStandings) {
     // One row per value, in the order and with the copies of the standings.
     std::vector<std::string> rows = dosRows(csv);
     EXPECT_EQ(rows[0], "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,"
-                       "bil_max95_pct");
+                       "bil_max95_pct,incontri_visti");
     auto standings = reportOrder(readFile(dir / "torneo.sco"));
     ASSERT_EQ(rows.size(), standings.size() + 1);
     for (std::size_t i = 0; i < standings.size(); ++i) {
@@ -200,8 +202,8 @@ TEST(ValueResults, QuietRunShowsNoVerdictButWritesBothFiles) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readFile(dir / "torneo.csv"),
               dosLines({"valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,"
-                        "bil_max95_pct",
-                        "40,6,0,6,0,0.0,0.0,39.0,1,0.0,0.0,39.0"}));
+                        "bil_max95_pct,incontri_visti",
+                        "40,6,0,6,0,0.0,0.0,39.0,1,25.0,3.1,46.9,3/3"}));
     EXPECT_TRUE(exists(dir / "torneo.svg"));
 }
 
@@ -247,6 +249,8 @@ long runsWith(const std::string& log, const std::string& value, std::size_t from
 // one copy against sixty, is drawn in about half the runs, where the pool's
 // draw would give it one run in sixty-one. A run of 40 has at least 4 of them
 // but for a chance of 1e-8. The policy is saved, and a resume without -s goes on with it.
+// The bayes draw plays its runs interleaved: S saves at once after the run
+// under way, and under -q the look comes once every forty runs.
 TEST(ValueResults, BayesDrawIsKeptThroughSaveAndResumeWithoutTheSwitch) {
     TempDir dir;
     std::string values;
@@ -257,15 +261,14 @@ TEST(ValueResults, BayesDrawIsKeptThroughSaveAndResumeWithoutTheSwitch) {
     std::string esi = readFile(dir / "torneo.esi");
     EXPECT_EQ(dosRows(esi).at(2), "estrazione bayes");
     std::string log = readFile(dir / "torneo.log");
-    ASSERT_EQ(runsIn(replayLog(log)), 40);
-    EXPECT_GE(runsWith(log, "40"), 4);
+    ASSERT_EQ(runsIn(replayLog(log)), 1);
 
     RunResult again = tornix(dir.path(), {"-q", "torneo"}, {.input = "S"});
     ASSERT_EQ(again.exitCode, 0) << again.out;
     esi = readFile(dir / "torneo.esi");
     EXPECT_EQ(dosRows(esi).at(2), "estrazione bayes");
     std::string more = readFile(dir / "torneo.log");
-    ASSERT_EQ(runsIn(replayLog(more)), 80);
+    ASSERT_EQ(runsIn(replayLog(more)), 41);
     EXPECT_GE(runsWith(more, "40", log.size()), 4);
     EXPECT_EQ(savedCounts(esi), replayLog(more));
 

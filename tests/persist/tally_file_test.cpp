@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "match/match_list.h"
 #include "setup/workdir.h"
 #include "state/tournament_state.h"
 #include "support/e2e.h"
@@ -50,8 +51,8 @@ TEST_F(TallyFileTest, WritesAFormatLineThenTheSaveCounterThenARowPerValuePlayed)
     ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
     EXPECT_EQ(e2e::readFile(path("torneo.esi")),
               dosLines({"tornix-esiti 3", "salvataggio 7", "estrazione pool", "premio 5", "pareggio 1", "penalita 2", "orologio 123456789",
-                        "partite 4", "log 5000000000", "tabella 321", "valori 2", "40 1 0 2 2", "0-1 1 0 1", "0-2 0 0 1", "a,b 0 1 0 1",
-                        "0-1-2-3 0 1 0"}));
+                        "partite 4", "log 5000000000", "tabella 321", "arresto 0", "valori 2", "40 1 0 2 2", "0-1 1 0 1", "0-2 0 0 1",
+                        "a,b 0 1 0 1", "0-1-2-3 0 1 0", "corse 0"}));
     state.drawPolicy = 1;
     ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
     EXPECT_NE(e2e::readFile(path("torneo.esi")).find("\r\nestrazione bayes\r\n"), std::string::npos);
@@ -135,7 +136,7 @@ TEST_F(TallyFileTest, ThePolicyOfTheSaveHoldsUnlessASwitchNamesOne) {
 // counts; format 2 keeps none of them, and the start's own stay.
 TEST_F(TallyFileTest, TheKeptRowsOfASaveHoldUnlessASwitchGivesThem) {
     const std::string text = "tornix-esiti 3\nsalvataggio 3\nestrazione pool\npremio 5\npareggio 4\npenalita 2\n"
-                             "orologio 16000000\npartite 12\nlog 5000000000\ntabella 640\nvalori 0\n";
+                             "orologio 16000000\npartite 12\nlog 5000000000\ntabella 640\narresto 0\nvalori 0\ncorse 0\n";
     e2e::writeFile(path("torneo.esi"), text);
     state.drawReward = 9;
     state.drawRewardSet = 1;
@@ -232,3 +233,42 @@ TEST_F(TallyFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
 }
 
 }  // namespace
+
+// An interleaved save keeps the stop of -x and the runs played of every
+// entry, in the order of the save file's entries; -x on the resuming command
+// wins over the saved stop, and rows that do not fit the saved entries are damage.
+TEST_F(TallyFileTest, StopAndRunsPerEntryReadBackForTheSavedEntries) {
+    state.faceToFace = 1;
+    state.robotCount = 3;
+    seatOf(0, 0) = 0, seatOf(0, 1) = 2;
+    seatOf(1, 0) = 1, seatOf(1, 1) = 0;  // seats in any order: the key is ascending
+    state.stopTenths = 975;
+    state.entryRunsDone = {4, 3};
+    ASSERT_TRUE(writeTallyFile("torneo.esi", 0));
+    EXPECT_EQ(e2e::readFile(path("torneo.esi")),
+              dosLines({"tornix-esiti 3", "salvataggio 0", "estrazione pool", "premio 3", "pareggio 0", "penalita 1", "orologio 0",
+                        "partite 0", "log 0", "tabella 0", "arresto 975", "valori 0", "corse 2", "0-2 4", "0-1 3"}));
+    state.stopTenths = 0;
+    state.entryRunsDone.clear();
+    ASSERT_EQ(runCaught([&] { readTallyFile(0, 2); }).code, -1);
+    EXPECT_EQ(state.stopTenths, 975);
+    EXPECT_EQ(state.entryRunsDone, (std::vector<int32_t>{4, 3}));
+    state.stopTenths = 800;
+    state.stopSet = 1;
+    ASSERT_EQ(runCaught([&] { readTallyFile(0, 2); }).code, -1);
+    EXPECT_EQ(state.stopTenths, 800);
+    const std::string kept = "premio 3\npareggio 0\npenalita 1\norologio 0\npartite 0\nlog 0\ntabella 0\n";
+    const std::string head = "tornix-esiti 3\nsalvataggio 0\nestrazione pool\n" + kept + "arresto 975\nvalori 0\n";
+    const std::pair<const char*, std::string> damaged[] = {
+        {"another entry", head + "corse 2\n0-1 4\n0-2 3\n"},
+        {"fewer entries than saved", head + "corse 1\n0-2 4\n"},
+        {"a count that is no number", head + "corse 2\n0-2 x\n0-1 3\n"},
+        {"no runs row", head},
+        {"a stop out of range", "tornix-esiti 3\nsalvataggio 0\nestrazione pool\n" + kept + "arresto 790\nvalori 0\ncorse 0\n"},
+    };
+    for (const auto& [name, text] : damaged) {
+        SCOPED_TRACE(name);
+        e2e::writeFile(path("torneo.esi"), text);
+        EXPECT_EQ(runCaught([&] { readTallyFile(0, 2); }).code, 255);
+    }
+}

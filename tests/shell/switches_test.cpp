@@ -180,7 +180,7 @@ TEST_F(SwitchesTest, RefusesUnknownSwitchesAndNumbersOutOfRange) {
                std::to_string(highest) + ")\n";
     };
     const Case cases[] = {
-        {{"-x"}, unknown + "-x\n"},
+        {{"-z"}, unknown + "-z\n"},
         {{"-f", "-z=4", "-q"}, unknown + "-z=4\n"},
         {{"-"}, unknown + "-\n"},
         {{"-9"}, unknown + "-9\n"},
@@ -204,6 +204,13 @@ TEST_F(SwitchesTest, RefusesUnknownSwitchesAndNumbersOutOfRange) {
         {{"-j=65"}, range("-j=65", 1, 64)},
         {{"-j="}, range("-j=", 1, 64)},
         {{"-jx"}, range("-jx", 1, 64)},
+        {{"-x=79.9"}, "\nErrore: valore non valido nello switch -x=79.9 (da 80 a 99.9)\n"},
+        {{"-x=100"}, "\nErrore: valore non valido nello switch -x=100 (da 80 a 99.9)\n"},
+        {{"-x=99.95"}, "\nErrore: valore non valido nello switch -x=99.95 (da 80 a 99.9)\n"},
+        {{"-x=95."}, "\nErrore: valore non valido nello switch -x=95. (da 80 a 99.9)\n"},
+        {{"-x=9x"}, "\nErrore: valore non valido nello switch -x=9x (da 80 a 99.9)\n"},
+        {{"-x="}, "\nErrore: valore non valido nello switch -x= (da 80 a 99.9)\n"},
+        {{"-x95"}, "\nErrore: valore non valido nello switch -x95 (da 80 a 99.9)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -374,3 +381,16 @@ TEST_F(SwitchesTest, DrawSwitchTakesPoolOrBayes) {
 }
 
 }  // namespace
+
+// -x alone stops at 95 %, -x=c at c to a tenth, from 80 to 99.9.
+TEST_F(SwitchesTest, StopTakesItsConfidenceInTenths) {
+    const std::pair<const char*, int> cases[] = {{"-x", 950}, {"-X", 950}, {"-x=80", 800}, {"-x=99.9", 999}, {"-x=97.5", 975}};
+    for (const auto& [arg, tenths] : cases) {
+        SCOPED_TRACE(arg);
+        unit::resetState();
+        Outcome o = readArgs({arg});
+        EXPECT_EQ(o.code, -1);
+        EXPECT_EQ(state.stopTenths, tenths);
+        EXPECT_EQ(state.stopSet, 1);
+    }
+}

@@ -61,8 +61,9 @@ TEST_F(DrawPolicyTest, BayesPolicyPointsAtACopyAndLeavesThePoolsGeneratorAlone) 
 }
 
 // 45 won 81 of 90 against an easy opponent and 1 of 10 against a hard one:
-// raw 82 %, balanced 50 %. 40 won 6 of 10 against each: 60 %. The bayes draw
-// knows each value by its balanced share, at its effective count.
+// raw 82 %, balanced (82/92 + 2/12) / 2 = 52.9 %, each entry's share drawn to
+// the middle by its Beta(1 + wins, 1 + others) posterior. 40 won 6 of 10
+// against each: 7/12 = 58.3 %. The bayes draw plays 40 more often than 45.
 TEST_F(DrawPolicyTest, BayesPolicyFollowsTheBalancedShares) {
     state.drawPolicy = bayesDraw;
     setPool({"40", "45"});
@@ -76,12 +77,13 @@ TEST_F(DrawPolicyTest, BayesPolicyFollowsTheBalancedShares) {
     stratumOf(steady, "0-2") = {6, 0, 4};
     steady.total = {12, 0, 8};
     std::vector<ValueOdds> odds = balancedOdds(tallies, {"40", "45"});
-    EXPECT_NEAR(odds[0].wins / (odds[0].wins + odds[0].nonWins), 0.6, 1e-12);
-    EXPECT_NEAR(odds[1].wins / (odds[1].wins + odds[1].nonWins), 0.5, 1e-12);
-    // n = 4 / (1/90 + 1/10) = 36 for 45; 20 for 40.
-    EXPECT_NEAR(odds[1].wins + odds[1].nonWins, 36, 1e-9);
-    EXPECT_NEAR(odds[0].wins + odds[0].nonWins, 20, 1e-9);
+    EXPECT_NEAR(odds[0].wins / (odds[0].wins + odds[0].nonWins), 7.0 / 12, 1e-12);
+    EXPECT_NEAR(odds[1].wins / (odds[1].wins + odds[1].nonWins), (82.0 / 92 + 2.0 / 12) / 2, 1e-12);
     EXPECT_EQ(balancedOdds(tallies, {"50"})[0].wins, 0);  // never played
+    runDrawRandom().seed64(7);
+    int forty = 0;
+    for (int i = 0; i < 2000; ++i) forty += std::string(drawRunValue(tallies)) == "40";
+    EXPECT_GT(forty, 1000);
 }
 
 }  // namespace

@@ -265,11 +265,12 @@ TEST_F(ValueResultsTest, TableFollowsTheStandingsWithEmptyCellsAndQuotedValues) 
     played("40", 0, 0, 10);
     played("a,b", 10, 0, 0);
     EXPECT_EQ(valueCsvText(results()),
-              "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,bil_max95_pct\n"
-              "45,20,7,1,12,35.0,18.1,56.7,3,35.0,18.1,56.7\n"
-              "40,10,0,0,10,0.0,0.0,27.8,1,0.0,0.0,27.8\n"
-              "\"a,b\",10,10,0,0,100.0,72.2,100.0,1,100.0,72.2,100.0\n"
-              "\"say\"\"x\"\"\",0,0,0,0,,,,1,,,\n");
+              "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,bil_max95_pct,"
+              "incontri_visti\n"
+              "45,20,7,1,12,35.0,18.1,56.7,3,36.4,16.7,56.0,1/1\n"
+              "40,10,0,0,10,0.0,0.0,27.8,1,8.3,0.0,23.4,1/1\n"
+              "\"a,b\",10,10,0,0,100.0,72.2,100.0,1,91.7,76.6,100.0,1/1\n"
+              "\"say\"\"x\"\"\",0,0,0,0,,,,1,,,,0/1\n");
 }
 
 TEST_F(ValueResultsTest, BothFilesAreWrittenWholeWithCrLfInTheTable) {
@@ -278,16 +279,18 @@ TEST_F(ValueResultsTest, BothFilesAreWrittenWholeWithCrLfInTheTable) {
     ASSERT_TRUE(writeValueResults());
     std::string csv = e2e::readFile(path("torneo.csv"));
     EXPECT_EQ(csv.substr(0, 10), "valore,par");
-    EXPECT_NE(csv.find("bil_max95_pct\r\n45,1,1,0,0,100.0,20.7,100.0,2,100.0,20.7,100.0\r\n40,0,0,0,0,,,,1,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("incontri_visti\r\n45,1,1,0,0,100.0,20.7,100.0,2,66.7,20.5,100.0,1/1\r\n40,0,0,0,0,,,,1,,,,0/1\r\n"), std::string::npos)
+        << csv;
     EXPECT_EQ(e2e::listTree(dir()), (std::vector<std::string>{"torneo.csv", "torneo.svg"}));  // no temporary file left
 }
 
 // 45 was played mostly against an easy opponent: 80 of 100 there, 4 of 20
-// against a hard one: raw 70.0 %, balanced (0.8 + 0.2) / 2 = 50.0 % over
-// n = 4 / (1/100 + 1/20) = 66.7. 40: 36 of 60 and 24 of 60, raw and balanced
-// 50.0 % (n = 120). 35: 30 of 40 and 18 of 40, raw and balanced 60.0 %
-// (n = 80): named by the verdict and marked in the chart, though 45 has more
-// copies and the better raw share.
+// against a hard one: raw 70.0 %, balanced (81/102 + 5/22) / 2 = 51.1 %, each
+// entry's share drawn to the middle as its Beta(1 + wins, 1 + others)
+// posterior has it. 40: 36 of 60 and 24 of 60, (37/62 + 25/62) / 2 = 50.0 %.
+// 35: 30 of 40 and 18 of 40, (31/42 + 19/42) / 2 = 59.5 %: named by the
+// verdict and marked in the chart, though 45 has more copies and the better
+// raw share.
 TEST_F(ValueResultsTest, BalancedColumnsWeighEveryEntryAlikeAndNameTheVerdictsValue) {
     setPool({"35", "40", "45", "45"});
     playedIn("45", "0-1", 80, 0, 20);
@@ -297,12 +300,14 @@ TEST_F(ValueResultsTest, BalancedColumnsWeighEveryEntryAlikeAndNameTheVerdictsVa
     playedIn("35", "0-1", 30, 0, 10);
     playedIn("35", "0-2", 18, 0, 22);
     std::vector<ValueResult> r = results();
-    // Wilson at n = 66.7, p = 0.5: 38.3 to 61.7; at n = 80, p = 0.6: 49.0 to 70.0.
+    // 35's interval: the posterior variances 31*11/(42^2*43) and 19*23/(42^2*43)
+    // add to 0.011036; 0.5952 -+ 1.96 * sqrt(0.011036) / 2 is 49.6 to 69.4.
     EXPECT_EQ(valueCsvText(r),
-              "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,bil_max95_pct\n"
-              "45,120,84,0,36,70.0,61.3,77.5,2,50.0,38.3,61.7\n"
-              "40,120,60,0,60,50.0,41.2,58.8,1,50.0,41.2,58.8\n"
-              "35,80,48,0,32,60.0,49.0,70.0,1,60.0,49.0,70.0\n");
+              "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,bil_min95_pct,bil_max95_pct,"
+              "incontri_visti\n"
+              "45,120,84,0,36,70.0,61.3,77.5,2,51.1,41.7,60.5,2/2\n"
+              "40,120,60,0,60,50.0,41.2,58.8,1,50.0,41.4,58.6,2/2\n"
+              "35,80,48,0,32,60.0,49.0,70.0,1,59.5,49.6,69.4,2/2\n");
     ASSERT_EQ(namedValue(r), 2u);
     EXPECT_EQ(valueVerdict(r), "35 in testa, ma non ancora distinto da 45 e 40 (95 %): servono altre partite");
     ChartInput in{"torneo", valueVerdict(r), r, namedValue(r)};
@@ -315,16 +320,17 @@ TEST_F(ValueResultsTest, BalancedColumnsWeighEveryEntryAlikeAndNameTheVerdictsVa
     EXPECT_NE(marked[0]->children.at(0).text.find("35: "), std::string::npos);
 }
 
-// Played as often in each entry, a value's balanced share is its raw share:
-// 2 of 40 and 7 of 40 are 9 of 80, 11.25 %, whichever way the sum is taken,
-// and both columns round it alike.
+// Played as often in each entry, a value's balanced share is the mean of its
+// entries' posterior means: 2 of 40 and 7 of 40 give (3/42 + 8/42) / 2 =
+// 11/84 = 13.095 %, against the raw 9 of 80, 11.25 %; both columns round
+// to the tenth alike.
 TEST_F(ValueResultsTest, AShareOfEqualEntriesReadsTheSameInBothColumns) {
     setPool({"45"});
     playedIn("45", "0-1", 2, 0, 38);
     playedIn("45", "0-2", 7, 0, 33);
     std::vector<std::string> row = csvByValue(valueCsvText(results())).at("45");
     EXPECT_EQ(row[5], "11.3");
-    EXPECT_EQ(row[9], row[5]);
+    EXPECT_EQ(row[9], "13.1");
 }
 
 // Too few seats everywhere: the verdict stays on the standings' top.
@@ -448,7 +454,9 @@ TEST_F(ValueResultsTest, ChartIsPlainSvgWithOneBarPerValueFollowingTheTable) {
     std::vector<const Element*> titles;
     collect(chart.svg, [](const Element& e) { return e.name == "title"; }, titles);
     ASSERT_FALSE(titles.empty());
-    const std::string verdict = "45 in testa, ma non ancora distinto da 50 (95 %): servono altre partite";
+    // a&<b>, played once, and \xE9t\xE9, never, may still be anything; 40's 3 of 30
+    // is far enough below 45's 30 of 40 even for a rule that may be looked at after every run.
+    const std::string verdict = "45 in testa, ma non ancora distinto da 50, a&<b> e \xE9t\xE9 (95 %): servono altre partite";
     EXPECT_EQ(titles[0]->text, "gara \"uno\": 111 partite del robot in prova. " + verdict);
     EXPECT_EQ(byClass(chart.svg, "verdict").at(0)->text, verdict);
     expectBarsFollowTheTable(chart, 5);

@@ -1,0 +1,26 @@
+// The stop rule on the tallies of the tournament record and the pool's values.
+#include "match/run_stop.h"
+
+#include "state/tournament_state.h"
+#include "tuning/draw_policy.h"
+#include "tuning/value_evidence.h"
+#include "tuning/value_results.h"
+
+bool bestValueIsKnown(std::string& best) {
+    std::vector<ValueEvidence> values = evidenceOf(state.valueTallies, poolDistinctValues());
+    int leader = evidenceLeader(values, verdictMinSeats);
+    if (leader < 0 || values[static_cast<std::size_t>(leader)].seats < verdictMinSeats) return false;
+    if (!leaderIsBest(values, leader, verdictConfidence())) return false;
+    best = values[static_cast<std::size_t>(leader)].value;
+    return true;
+}
+
+std::vector<double> runSharesNow() {
+    std::vector<ValueEvidence> values = evidenceOf(state.valueTallies, poolDistinctValues());
+    return opponentShares(values, evidenceLeader(values, 0), verdictConfidence());
+}
+
+std::string stopLineText(int64_t done, int64_t planned, const std::string& best) {
+    return "Torneo concluso dopo " + std::to_string(done) + " partite su " + std::to_string(planned) + ": " + best +
+           " e' il valore migliore (" + confidenceText(verdictConfidence()) + " %)";
+}
