@@ -439,8 +439,10 @@ std::map<std::string, SeatCounts> csvCounts(const std::string& csv) {
     return counts;
 }
 
-std::map<std::string, SeatCounts> loggedCounts(const std::vector<LoggedRun>& runs) {
+// Every value of `values` has its row, played or not.
+std::map<std::string, SeatCounts> loggedCounts(const std::vector<std::string>& values, const std::vector<LoggedRun>& runs) {
     std::map<std::string, SeatCounts> counts;
+    for (const std::string& v : values) counts[v] = {};
     for (const LoggedRun& run : runs) {
         SeatCounts& c = counts[run.value];
         ++c.played;
@@ -466,7 +468,7 @@ TEST(Lanes, AThousandRunsEndingAtRandomMomentsApplyEveryResultOnce) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
     ASSERT_EQ(runs.size(), 1000u);
-    EXPECT_EQ(csvCounts(readFile(dir / "torneo.csv")), loggedCounts(runs));
+    EXPECT_EQ(csvCounts(readFile(dir / "torneo.csv")), loggedCounts(values, runs));
     EXPECT_EQ(standings(readFile(dir / "torneo.sco")), replay(values, runs));
     EXPECT_FALSE(exists(dir / "torneo"));
 }
