@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,8 +44,10 @@ constexpr int programNotStarted = 127;
 // --- Commands run alone, by this thread ---
 
 std::vector<pid_t> running;  // started, not yet reaped
+std::vector<int> endSignals;  // for each, a descriptor readable once it has ended, or -1
 
-// A child's end only has to wake sigsuspend; the reaping is done by the wait.
+// Where the system gives no such descriptor, a child's end only has to wake
+// sigsuspend; the reaping is done by the wait.
 void onChildEnd(int) {}
 
 void catchChildEnds() {
@@ -65,11 +68,21 @@ sigset_t wakingSignals() {
     return set;
 }
 
+void noteOwnChild(pid_t pid) {
+    const int endSignal = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (endSignal < 0) catchChildEnds();  // (it is closed on exec by itself)
+    running.push_back(pid);
+    endSignals.push_back(endSignal);
+}
+
 // Reaps `pid`, forgotten first by the table of running programs, so that
 // an interrupt never kills a process that has since taken over its number.
 int reap(pid_t pid) {
     noteProgramEnded(pid);
-    running.erase(std::find(running.begin(), running.end(), pid));
+    const auto at = std::find(running.begin(), running.end(), pid) - running.begin();
+    if (endSignals[static_cast<std::size_t>(at)] >= 0) close(endSignals[static_cast<std::size_t>(at)]);
+    running.erase(running.begin() + at);
+    endSignals.erase(endSignals.begin() + at);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -86,8 +99,20 @@ std::optional<CommandEnd> reapEnded() {
     return std::nullopt;
 }
 
+// Sleeps until a child's descriptor shows its end or a signal of `during`
+// comes; the one that ended, reaped, if one has.
+std::optional<CommandEnd> awaitEndSignal(const sigset_t& during) {
+    std::vector<struct pollfd> ends;
+    for (int fd : endSignals) ends.push_back({fd, POLLIN, 0});
+    if (ppoll(ends.data(), ends.size(), nullptr, &during) <= 0) return std::nullopt;
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        if (ends[i].revents != 0) return CommandEnd{static_cast<int>(running[i]), reap(running[i])};
+    return std::nullopt;
+}
+
+bool everyEndSignalled() { return std::find(endSignals.begin(), endSignals.end(), -1) == endSignals.end(); }
+
 CommandEnd waitForOwnChild() {
-    catchChildEnds();
     const sigset_t waking = wakingSignals();
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &waking, &before);
@@ -95,11 +120,12 @@ CommandEnd waitForOwnChild() {
     for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigdelset(&during, sig);
     CommandEnd end = {0, 0};
     while (pendingInterrupt() == 0 && !running.empty()) {
-        if (std::optional<CommandEnd> ended = reapEnded()) {
+        std::optional<CommandEnd> ended = everyEndSignalled() ? awaitEndSignal(during) : reapEnded();
+        if (ended) {
             end = *ended;
             break;
         }
-        sigsuspend(&during);
+        if (!everyEndSignalled()) sigsuspend(&during);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return end;
@@ -339,7 +365,6 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
         else failure = 0;
         return started;
     }
-    catchChildEnds();
     // Noted before an interrupt can be taken, so that one never misses it.
     InterruptsHeld held;
     const pid_t pid = startProgram(*command, options);
@@ -349,7 +374,7 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
     }
     noteProgramStarted(pid, options.ownGroup);
     failure = 0;
-    running.push_back(pid);
+    noteOwnChild(pid);
     return static_cast<int>(pid);
 }
 
