@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <system_error>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -255,14 +256,20 @@ bool openWakePipe() {
     return true;
 }
 
-// A new starter is made with every signal blocked, and keeps them so.
+// A new starter is made with every signal blocked, and keeps them so; null
+// when the system gives no thread more (the run then fails to start).
 Starter* newStarter() {
     auto made = std::make_unique<Starter>();
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    made->thread = std::thread(serve, made.get());
+    try {
+        made->thread = std::thread(serve, made.get());
+    } catch (const std::system_error&) {
+        made.reset();
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (made == nullptr) return nullptr;
     made->thread.detach();  // serves until the process ends
     starters.all.push_back(std::move(made));
     return starters.all.back().get();
@@ -292,6 +299,7 @@ int handOver(const CommandLine& line, RunOptions options, std::string path) {
     {
         std::lock_guard<std::mutex> held(starters.lock);
         starter = idleStarter();
+        if (starter == nullptr) return 0;
         starter->busy = true;
         starter->job = Job{lastCommand, line, std::move(options), std::move(path)};
     }
@@ -365,8 +373,9 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
         else failure = 0;
         return started;
     }
-    // Noted before an interrupt can be taken, so that one never misses it.
-    InterruptsHeld held;
+    // An interrupt that comes before the note below is still seen: the
+    // caller's next wait gives way to it, and its stop ends every child
+    // noted here. So the interrupts need not be held around the start.
     const pid_t pid = startProgram(*command, options);
     if (pid <= 0) {
         clearErrorFile(options);
