@@ -187,7 +187,7 @@ RunOptions inLane(RunOptions options, int lane) {
     options.errorFile = laneFile(lane, errorFileName);
     options.directory = laneDirectory(lane);
     // With one lane nothing runs meanwhile, and waiting for the program to be
-    // loaded costs less than forking.
+    // loaded costs less than handing it to a starter thread.
     options.overlapping = laneTotal() > 1;
     // Whatever the game or preprocessor starts ends with it at every stop.
     options.ownGroup = true;
