@@ -1,9 +1,10 @@
 # The two everyday commands: `make demo` and `make test`.
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test test-sanitize clean
+.PHONY: all demo test test-sanitize test-thread clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -23,5 +24,14 @@ test-sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j$(JOBS)
 
+# The tests that run programs side by side (the lanes' starter threads, the
+# interrupts and error stops around them), under ThreadSanitizer.
+THREAD_TESTS = Async|Lanes|Stops|BrokenWrites|Interrupt|KeepPlayed|Errors|RunningTournament
+test-thread:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTORNIX_SANITIZE_THREAD=ON
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target tornix tornix_clock crobots ppc make_test_game unit_tests e2e_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j$(JOBS) -R '$(THREAD_TESTS)'
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
     int code = 0;
+    ignoreBrokenWrites();
     try {
         code = tornixMain(argc, argv);
     } catch (const ProgramExit& e) {

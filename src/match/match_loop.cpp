@@ -241,8 +241,10 @@ RunOptions inLane(RunOptions options, int lane) {
     options.errorFile = laneFile(lane, errorFileName);
     options.directory = laneDirectory(lane);
     // With one lane nothing runs meanwhile, and waiting for the program to be
-    // loaded costs less than forking.
+    // loaded costs less than handing it to a starter thread.
     options.overlapping = laneTotal() > 1;
+    // Whatever the game or preprocessor starts ends with it at every stop.
+    options.ownGroup = true;
     return options;
 }
 
@@ -435,8 +437,17 @@ void applyResult(Loop& loop, GameRun& run) {
     if (loop.stopRequest == StopRequest::none && loop.entriesDone % state.reportInterval == 0) refreshReport(loop.entryCount);
 }
 
+// A screen that can no longer be written (a closed pipe) stops the
+// tournament as a log that can no longer be written does.
+void stopIfScreenLost() {
+    if (!screenLost()) return;
+    errorPrint("Errore nella scrittura dello schermo\n");
+    fatalStop();
+}
+
 void handleEnd(Loop& loop, const CommandEnd& end) {
     stopIfInterrupted();
+    stopIfScreenLost();
     GameRun* run = end.command == 0 ? nullptr : runOf(loop, end.command);
     if (run == nullptr) return;
     run->command = 0;

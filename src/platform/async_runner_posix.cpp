@@ -1,19 +1,39 @@
-// The running commands are child processes; the wait blocks SIGCHLD and the
-// interrupts and sleeps in sigsuspend, so that neither a child's end nor an
-// interrupt can slip in between the look and the sleep.
+// Commands that run alone (one lane) are child processes started by this
+// thread; the wait blocks SIGCHLD and the interrupts and sleeps in
+// sigsuspend, so that neither a child's end nor an interrupt can slip in
+// between the look and the sleep.
+//
+// Commands that overlap are each handed to a starter thread, one per command
+// under way, which starts the program (posix_spawn: no copy of this process),
+// waits for that child alone and hands its end back through a queue and a
+// wake-up pipe. The caller's thread does everything else: it looks the
+// program up, and takes the ends one at a time in the order they came. The
+// starters block every signal, so that the interrupts reach the caller.
 #include "platform/async_runner.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <poll.h>
+#include <pthread.h>
 #include <sched.h>
+#include <system_error>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/running_programs.h"
 #include "platform/spawn_posix.h"
 
@@ -22,9 +42,13 @@ namespace {
 constexpr int lineNotRun = 255;
 constexpr int programNotStarted = 127;
 
-std::vector<pid_t> running;  // started, not yet reaped
+// --- Commands run alone, by this thread ---
 
-// A child's end only has to wake sigsuspend; the reaping is done by the wait.
+std::vector<pid_t> running;  // started, not yet reaped
+std::vector<int> endSignals;  // for each, a descriptor readable once it has ended, or -1
+
+// Where the system gives no such descriptor, a child's end only has to wake
+// sigsuspend; the reaping is done by the wait.
 void onChildEnd(int) {}
 
 void catchChildEnds() {
@@ -45,26 +69,29 @@ sigset_t wakingSignals() {
     return set;
 }
 
+void noteOwnChild(pid_t pid) {
+    const int endSignal = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (endSignal < 0) catchChildEnds();  // (it is closed on exec by itself)
+    running.push_back(pid);
+    endSignals.push_back(endSignal);
+}
+
 // Reaps `pid`, forgotten first by the table of running programs, so that
 // an interrupt never kills a process that has since taken over its number.
 int reap(pid_t pid) {
     noteProgramEnded(pid);
-    running.erase(std::find(running.begin(), running.end(), pid));
+    const auto at = std::find(running.begin(), running.end(), pid) - running.begin();
+    if (endSignals[static_cast<std::size_t>(at)] >= 0) close(endSignals[static_cast<std::size_t>(at)]);
+    running.erase(running.begin() + at);
+    endSignals.erase(endSignals.begin() + at);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return resultOfStatus(status);
 }
 
-bool isRunning(pid_t pid) { return std::find(running.begin(), running.end(), pid) != running.end(); }
-
-// One started child that has ended, reaped, if there is one: any child's
-// end first, in one call however many run; every started one in turn only
-// when that names a child not started here.
+// The started child that has ended, reaped, if it has.
 std::optional<CommandEnd> reapEnded() {
-    siginfo_t any = {};
-    if (waitid(P_ALL, 0, &any, WEXITED | WNOHANG | WNOWAIT) != 0 || any.si_pid == 0) return std::nullopt;
-    if (isRunning(any.si_pid)) return CommandEnd{static_cast<int>(any.si_pid), reap(any.si_pid)};
     for (pid_t pid : running) {
         siginfo_t ended = {};
         if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
@@ -73,53 +100,43 @@ std::optional<CommandEnd> reapEnded() {
     return std::nullopt;
 }
 
-}  // namespace
-
-int startCommand(std::string_view line, const RunOptions& options, int& failure) {
-    const std::optional<CommandLine> command = parseCommandLine(line);
-    failure = lineNotRun;
-    if (!command || isBuiltinCopy(*command)) return 0;
-    catchChildEnds();
-    failure = programNotStarted;
-    std::fflush(nullptr);  // the screen's last words (the "In corso" line) show now, not later
-    // Noted before an interrupt can be taken, so that one never misses it.
-    InterruptsHeld held;
-    const pid_t pid = options.overlapping ? forkProgram(*command, options) : startProgram(*command, options);
-    // A program that starts replaces its error file itself; one that does
-    // not must leave no earlier run's words in it.
-    if (pid <= 0) {
-        clearErrorFile(options);
-        return 0;
-    }
-    noteProgramStarted(pid);
-    failure = 0;
-    running.push_back(pid);
-    return static_cast<int>(pid);
+// Sleeps until a child's descriptor shows its end or a signal of `during`
+// comes; the one that ended, reaped, if one has.
+std::optional<CommandEnd> awaitEndSignal(const sigset_t& during) {
+    std::vector<struct pollfd> ends;
+    for (int fd : endSignals) ends.push_back({fd, POLLIN, 0});
+    if (ppoll(ends.data(), ends.size(), nullptr, &during) <= 0) return std::nullopt;
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        if (ends[i].revents != 0) return CommandEnd{static_cast<int>(running[i]), reap(running[i])};
+    return std::nullopt;
 }
 
-CommandEnd waitForFirstEnd() {
-    catchChildEnds();
+bool everyEndSignalled() { return std::find(endSignals.begin(), endSignals.end(), -1) == endSignals.end(); }
+
+CommandEnd waitForOwnChild() {
     const sigset_t waking = wakingSignals();
     sigset_t before;
-    sigprocmask(SIG_BLOCK, &waking, &before);
+    pthread_sigmask(SIG_BLOCK, &waking, &before);
     sigset_t during = before;
     for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigdelset(&during, sig);
     CommandEnd end = {0, 0};
     while (pendingInterrupt() == 0 && !running.empty()) {
-        if (std::optional<CommandEnd> ended = reapEnded()) {
+        std::optional<CommandEnd> ended = everyEndSignalled() ? awaitEndSignal(during) : reapEnded();
+        if (ended) {
             end = *ended;
             break;
         }
-        sigsuspend(&during);
+        if (!everyEndSignalled()) sigsuspend(&during);
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return end;
 }
 
-int commandsRunning() { return static_cast<int>(running.size()); }
-
-void endAllCommands() {
-    for (pid_t pid : running) kill(pid, SIGKILL);
+void endOwnChildren() {
+    for (pid_t pid : running) {
+        kill(-pid, SIGKILL);  // the group it leads, when it leads one
+        kill(pid, SIGKILL);
+    }
     while (!running.empty()) {
         const pid_t pid = running.front();
         siginfo_t ended;
@@ -129,8 +146,258 @@ void endAllCommands() {
     }
 }
 
+// --- Commands that overlap, each started and waited for by a starter ---
+
+struct Job {
+    int command = 0;  // the number the caller knows it by
+    CommandLine line;
+    RunOptions options;
+    std::string path;  // the program's file, looked up by the caller
+};
+
+struct Starter {
+    std::thread thread;
+    std::condition_variable jobReady;
+    std::optional<Job> job;  // handed over, not yet taken
+    bool busy = false;       // a job is handed over or under way
+    pid_t pid = 0;           // its program while it runs and is not yet reaped
+};
+
+// Everything the caller and the starters share, under `lock`.
+struct Starters {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Starter>> all;
+    std::deque<CommandEnd> ends;  // ended, not yet taken by the caller
+    bool ending = false;          // every program is being ended: start none, kill any just started
+    int wakeRead = -1, wakeWrite = -1;  // one byte per end, to wake the caller's poll
+};
+
+// Never destroyed: the starters wait on it until the process ends.
+Starters& starters = *new Starters;
+int overlappingUnderWay = 0;  // handed to a starter and not yet taken back by the caller
+int lastCommand = 0;
+
+void wakeCaller() {
+    const char byte = 1;
+    while (write(starters.wakeWrite, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// A program that does not lead a group of its own is no group's leader, and
+// no group can have taken its number meanwhile: both kills are safe.
+void killProgram(pid_t pid) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
+// Kept until the starter has forgotten the pid, and only then reaped: a kill
+// from the caller never meets a process that took over its number.
+int waitForChild(Starter& self, pid_t pid) {
+    siginfo_t ended;
+    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> held(starters.lock);
+        self.pid = 0;
+    }
+    noteProgramEnded(pid);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return programNotStarted;
+    }
+    return resultOfStatus(status);
+}
+
+// Starts the job's program, noted at once; one started while every program
+// is being ended is killed at once.
+pid_t startJob(Starter& self, const Job& job) {
+    const pid_t pid = spawnProgram(job.path, job.line, job.options);
+    if (pid <= 0) return pid;
+    noteProgramStarted(pid, job.options.ownGroup);
+    std::lock_guard<std::mutex> held(starters.lock);
+    self.pid = pid;
+    if (starters.ending) killProgram(pid);
+    return pid;
+}
+
+int runJob(Starter& self, const Job& job) {
+    const pid_t pid = startJob(self, job);
+    if (pid > 0) return waitForChild(self, pid);
+    // A program that starts replaces its error file itself; one that does
+    // not must leave no earlier run's words in it.
+    clearErrorFile(job.options);
+    return programNotStarted;
+}
+
+void serve(Starter* self) {
+    std::unique_lock<std::mutex> held(starters.lock);
+    for (;;) {
+        self->jobReady.wait(held, [&] { return self->job.has_value(); });
+        Job job = std::move(*self->job);
+        self->job.reset();
+        const bool ending = starters.ending;
+        held.unlock();
+        const int result = ending ? programNotStarted : runJob(*self, job);
+        held.lock();
+        // Free before the caller hears of the end, so that the next run it
+        // starts finds this starter idle.
+        self->busy = false;
+        starters.ends.push_back({job.command, result});
+        wakeCaller();
+    }
+}
+
+bool openWakePipe() {
+    if (starters.wakeRead >= 0) return true;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    starters.wakeRead = ends[0];
+    starters.wakeWrite = ends[1];
+    return true;
+}
+
+// A new starter is made with every signal blocked, and keeps them so; null
+// when the system gives no thread more (the run then fails to start).
+Starter* newStarter() {
+    auto made = std::make_unique<Starter>();
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        made->thread = std::thread(serve, made.get());
+    } catch (const std::system_error&) {
+        made.reset();
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (made == nullptr) return nullptr;
+    made->thread.detach();  // serves until the process ends
+    starters.all.push_back(std::move(made));
+    return starters.all.back().get();
+}
+
+Starter* idleStarter() {
+    for (const std::unique_ptr<Starter>& starter : starters.all)
+        if (!starter->busy) return starter.get();
+    return newStarter();
+}
+
+// The caller's thread may change the current directory while a starter
+// starts the program (a refresh of the standings steps out of the WorkDir
+// and back): what the options name from here is named from the root.
+bool fromTheRoot(RunOptions& options) {
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return false;
+    for (std::string* path : {&options.directory, &options.errorFile})
+        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = std::string(here) + "/" + hostPath(*path);
+    return true;
+}
+
+int handOver(const CommandLine& line, RunOptions options, std::string path) {
+    if (!openWakePipe() || !fromTheRoot(options)) return 0;
+    lastCommand = lastCommand == 0x7fffffff ? 1 : lastCommand + 1;
+    Starter* starter = nullptr;
+    {
+        std::lock_guard<std::mutex> held(starters.lock);
+        starter = idleStarter();
+        if (starter == nullptr) return 0;
+        starter->busy = true;
+        starter->job = Job{lastCommand, line, std::move(options), std::move(path)};
+    }
+    starter->jobReady.notify_one();
+    ++overlappingUnderWay;
+    return lastCommand;
+}
+
+std::optional<CommandEnd> takeEnd() {
+    std::lock_guard<std::mutex> held(starters.lock);
+    if (starters.ends.empty()) return std::nullopt;
+    CommandEnd end = starters.ends.front();
+    starters.ends.pop_front();
+    --overlappingUnderWay;
+    return end;
+}
+
+void drainWakePipe() {
+    char bytes[64];
+    while (read(starters.wakeRead, bytes, sizeof bytes) > 0) {
+    }
+}
+
+// Sleeps until a starter hands an end back or, unless `heedInterrupts` is
+// false, an interrupt is noted; the interrupts are held between the look at
+// the note and the sleep, so that none slips in between.
+CommandEnd waitForStarters(bool heedInterrupts) {
+    sigset_t interrupts, before;
+    sigemptyset(&interrupts);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+    sigset_t during = before;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&during, sig);
+    CommandEnd end = {0, 0};
+    while (!(heedInterrupts && pendingInterrupt() != 0) && overlappingUnderWay > 0) {
+        if (std::optional<CommandEnd> ended = takeEnd()) {
+            end = *ended;
+            break;
+        }
+        struct pollfd wake = {starters.wakeRead, POLLIN, 0};
+        if (ppoll(&wake, 1, nullptr, &during) > 0) drainWakePipe();
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return end;
+}
+
+void endOverlapping() {
+    {
+        std::lock_guard<std::mutex> held(starters.lock);
+        starters.ending = true;
+        for (const std::unique_ptr<Starter>& starter : starters.all)
+            if (starter->pid > 0) killProgram(starter->pid);
+    }
+    while (overlappingUnderWay > 0) waitForStarters(false);
+    std::lock_guard<std::mutex> held(starters.lock);
+    starters.ending = false;
+}
+
+}  // namespace
+
+int startCommand(std::string_view line, const RunOptions& options, int& failure) {
+    const std::optional<CommandLine> command = parseCommandLine(line);
+    failure = lineNotRun;
+    if (!command || isBuiltinCopy(*command)) return 0;
+    failure = programNotStarted;
+    std::fflush(nullptr);  // the screen's last words (the "In corso" line) show now, not later
+    if (options.overlapping) {
+        std::optional<std::string> path = lookUpProgram(*command, options);
+        const int started = path ? handOver(*command, options, std::move(*path)) : 0;
+        if (started == 0) clearErrorFile(options);
+        else failure = 0;
+        return started;
+    }
+    // An interrupt that comes before the note below is still seen: the
+    // caller's next wait gives way to it, and its stop ends every child
+    // noted here. So the interrupts need not be held around the start.
+    const pid_t pid = startProgram(*command, options);
+    if (pid <= 0) {
+        clearErrorFile(options);
+        return 0;
+    }
+    noteProgramStarted(pid, options.ownGroup);
+    failure = 0;
+    noteOwnChild(pid);
+    return static_cast<int>(pid);
+}
+
+CommandEnd waitForFirstEnd() { return running.empty() ? waitForStarters(true) : waitForOwnChild(); }
+
+int commandsRunning() { return static_cast<int>(running.size()) + overlappingUnderWay; }
+
+void endAllCommands() {
+    endOwnChildren();
+    endOverlapping();
+}
+
 void waitForAllCommands() {
-    while (!running.empty())
+    while (commandsRunning() > 0)
         if (waitForFirstEnd().command == 0) endAllCommands();
 }
 

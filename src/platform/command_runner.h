@@ -33,6 +33,7 @@ struct RunOptions {
     std::string directory = {};            // it runs there, seen from here ("" = here); the line's names
                                            // are seen from there, the error file from here
     bool overlapping = false;              // others run meanwhile: start it without waiting until it is loaded
+    bool ownGroup = false;                 // it leads a process group of its own, which every stop ends whole
 };
 
 // Runs `line` as above, its program's standard error replacing

@@ -21,7 +21,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -57,7 +56,7 @@ std::optional<std::string> findInside(const std::string& dir, const std::string&
 
 // `dir` is the directory the program will run in ("" = the current one): a
 // program found there is named as it is seen from there.
-std::optional<std::string> findProgram(const std::string& name, const std::string& dir) {
+std::optional<std::string> searchProgram(const std::string& name, const std::string& dir) {
     if (name.starts_with('/')) return findAs(name);
     if (name.find('/') != std::string::npos) return findInside(dir, name);
     if (auto here = findInside(dir, name)) return here;
@@ -71,6 +70,45 @@ std::optional<std::string> findProgram(const std::string& name, const std::strin
         if (auto found = findAs(std::string(dir) + "/" + name)) return found;
     }
     return std::nullopt;
+}
+
+// A tournament looks up the same two programs in the same lanes thousands of
+// times: the answer is kept while the file found stays the same file with the
+// same mode (one stat instead of the two or three of a search).
+struct KnownProgram {
+    std::string name, dir;  // the lookup
+    std::string path;       // its answer
+    struct stat file;       // the file found, when it was found
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_uid == b.st_uid &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+std::string pathFromHere(const std::string& path, const std::string& dir) {
+    if (dir.empty() || path.starts_with('/')) return path;
+    return hostPath(dir) + "/" + path;
+}
+
+constexpr std::size_t knownProgramsKept = 160;  // two programs in every lane, with room to spare
+std::vector<KnownProgram> knownPrograms;
+
+std::optional<std::string> findProgram(const std::string& name, const std::string& dir) {
+    for (const KnownProgram& known : knownPrograms) {
+        if (known.name != name || known.dir != dir) continue;
+        struct stat now;
+        if (stat(pathFromHere(known.path, dir).c_str(), &now) == 0 && sameFile(now, known.file)) return known.path;
+        break;
+    }
+    std::optional<std::string> found = searchProgram(name, dir);
+    std::erase_if(knownPrograms, [&](const KnownProgram& k) { return k.name == name && k.dir == dir; });
+    struct stat file;
+    // Only what the run's own directory holds: a search of PATH stays a search.
+    if (found && found->starts_with("./") && knownPrograms.size() < knownProgramsKept &&
+        stat(pathFromHere(*found, dir).c_str(), &file) == 0)
+        knownPrograms.push_back({name, dir, *found, file});
+    return found;
 }
 
 // --- Starting a program ---
@@ -106,8 +144,8 @@ bool SpawnSetup::prepare(const CommandLine& command, const RunOptions& options) 
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);
-    const int flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (posix_spawnattr_setflags(&attributes_, flags) != 0 ||
+    const int flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | (options.ownGroup ? POSIX_SPAWN_SETPGROUP : 0);
+    if (posix_spawnattr_setflags(&attributes_, flags) != 0 || posix_spawnattr_setpgroup(&attributes_, 0) != 0 ||
         posix_spawnattr_setsigdefault(&attributes_, &all) != 0 ||
         posix_spawnattr_setsigmask(&attributes_, &none) != 0) {
         return false;
@@ -176,35 +214,6 @@ std::vector<char*> argumentsOf(const CommandLine& command) {
     return argv;
 }
 
-// The child of forkProgram, between fork and exec: the steps that SpawnSetup
-// gives posix_spawn, in the same order. Never returns.
-[[noreturn]] void becomeProgram(const CommandLine& command, const RunOptions& options, const std::string& path,
-                                char* const argv[], char* const envp[]) {
-    struct sigaction byDefault = {};
-    byDefault.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &byDefault, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int replace = O_WRONLY | O_CREAT | O_TRUNC;
-    const std::string directory = hostPath(options.directory), errorFile = hostPath(options.errorFile);
-    for (const auto& [file, fd, flags] : {std::tuple{&errorFile, STDERR_FILENO, replace},
-                                          std::tuple{&directory, -1, 0},
-                                          std::tuple{&command.input, STDIN_FILENO, O_RDONLY},
-                                          std::tuple{&command.output, STDOUT_FILENO, replace}}) {
-        if (file->empty()) continue;
-        if (fd < 0) {
-            if (chdir(file->c_str()) != 0) _exit(programNotStarted);
-            continue;
-        }
-        const int opened = open(file->c_str(), flags, 0666);
-        if (opened < 0 || dup2(opened, fd) < 0) _exit(programNotStarted);
-        if (opened != fd) close(opened);
-    }
-    execve(path.c_str(), argv, envp);
-    _exit(programNotStarted);
-}
-
 }  // namespace
 
 int resultOfStatus(int status) {
@@ -213,31 +222,28 @@ int resultOfStatus(int status) {
     return programNotStarted;
 }
 
+std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOptions& options) {
+    return findProgram(command.program, options.directory);
+}
+
 // A redirection that cannot be opened, or an exec that fails, makes
-// posix_spawn itself fail: the child never runs any code of ours.
-pid_t startProgram(const CommandLine& command, const RunOptions& options) {
-    const std::optional<std::string> path = findProgram(command.program, options.directory);
-    if (!path) return -1;
+// posix_spawn itself fail: the child never runs any code of ours. The child
+// shares our memory until its exec (no copy of it is made), so that this
+// costs the same from a process of any size and from any thread.
+pid_t spawnProgram(const std::string& path, const CommandLine& command, const RunOptions& options) {
     std::vector<char*> argv = argumentsOf(command);
     SpawnSetup setup;
     if (!setup.prepare(command, options)) return -1;
     const ChildEnvironment environment(options.environment);
-    std::fflush(nullptr);  // else buffered text would show after the child's
     pid_t pid = 0;
-    return setup.spawn(pid, *path, argv.data(), environment.data()) == 0 ? pid : -1;
+    return setup.spawn(pid, path, argv.data(), environment.data()) == 0 ? pid : -1;
 }
 
-// This process is single-threaded, so its forked child may do everything
-// that posix_spawn's child does; only the failures show differently, as the
-// child's exit status 127, which is the runner's result for them anyway.
-pid_t forkProgram(const CommandLine& command, const RunOptions& options) {
-    const std::optional<std::string> path = findProgram(command.program, options.directory);
+pid_t startProgram(const CommandLine& command, const RunOptions& options) {
+    const std::optional<std::string> path = lookUpProgram(command, options);
     if (!path) return -1;
-    std::vector<char*> argv = argumentsOf(command);
-    const ChildEnvironment environment(options.environment);
-    const pid_t pid = fork();
-    if (pid == 0) becomeProgram(command, options, *path, argv.data(), environment.data());
-    return pid;
+    std::fflush(nullptr);  // else buffered text would show after the child's
+    return spawnProgram(*path, command, options);
 }
 
 namespace {
@@ -249,7 +255,7 @@ int runProgram(const CommandLine& command, const RunOptions& options) {
     {
         InterruptsHeld held;
         pid = startProgram(command, options);
-        if (pid > 0) noteProgramStarted(pid);
+        if (pid > 0) noteProgramStarted(pid, options.ownGroup);
     }
     const int result = pid > 0 ? waitFor(pid) : programNotStarted;
     consoleAfterChild();

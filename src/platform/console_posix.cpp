@@ -48,13 +48,21 @@ volatile sig_atomic_t pendingSignal = 0;  // the interrupt noted meanwhile
 // second one (a user out of patience, or `timeout` sending to the program
 // and then to its whole group) ends every outside program at once, so that
 // the loop, which only ever waits for those, gets to its clean-up at once.
+//
+// The games and preprocessors run in process groups of their own, where the
+// terminal's Ctrl-C does not reach them: every interrupt is passed on to them.
 void onFatalSignal(int sig) {
     restoreTerminal();
     if (deferring && sig != SIGQUIT) {
-        if (pendingSignal != 0) killRunningPrograms();
-        else pendingSignal = sig;
+        if (pendingSignal != 0) {
+            killRunningPrograms();
+        } else {
+            pendingSignal = sig;
+            passSignalToGroups(sig);
+        }
         return;
     }
+    passSignalToGroups(sig);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -238,6 +246,15 @@ void deferInterrupts(bool on) {
 }
 
 int pendingInterrupt() { return pendingSignal; }
+
+void ignoreBrokenWrites() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool screenLost() { return std::fflush(stdout) != 0 || std::ferror(stdout) != 0; }
+
+void errorPrint(const char* text) { std::fputs(text, stderr); }
 
 void dieBySignal(int sig) {
     // The shell's prompt goes below everything the screen shows, not over

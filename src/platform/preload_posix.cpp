@@ -3,11 +3,11 @@
 #include "platform/preload.h"
 
 #include <elf.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/files.h"
 
@@ -23,24 +23,42 @@ std::optional<std::string> ownExecutableDir() {
     return path.substr(0, slash);
 }
 
+// A file read by plain descriptor: the C++ streams would bring the whole
+// locale machinery into memory for a few headers.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadOnlyFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool good() const { return fd_ >= 0; }
+    // Exactly `size` bytes at `offset`, or false.
+    bool read(void* into, std::size_t size, off_t offset) const {
+        return fd_ >= 0 && pread(fd_, into, size, offset) == static_cast<ssize_t>(size);
+    }
+
+private:
+    int fd_;
+};
+
 bool isReadableFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    const ReadOnlyFile file(path);
     return file.good() && access(path.c_str(), R_OK) == 0;
 }
 
 // Program headers of either word size, read from the file's own byte order
 // only when it is the host's (a foreign program does not run here anyway).
 template <typename Header, typename ProgramHeader>
-bool namesNoInterpreter(std::ifstream& file) {
+bool namesNoInterpreter(const ReadOnlyFile& file) {
     Header header;
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+    if (!file.read(&header, sizeof header, 0)) return false;
     if (header.e_type != ET_EXEC && header.e_type != ET_DYN) return false;
     if (header.e_phentsize != sizeof(ProgramHeader) || header.e_phnum == 0) return false;
     for (unsigned i = 0; i < header.e_phnum; ++i) {
         ProgramHeader program;
-        file.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof program));
-        if (!file.read(reinterpret_cast<char*>(&program), sizeof program)) return false;
+        if (!file.read(&program, sizeof program, static_cast<off_t>(header.e_phoff + i * sizeof program))) return false;
         if (program.p_type == PT_INTERP) return false;
     }
     return true;
@@ -67,9 +85,9 @@ std::optional<std::string> unnameableOwnLibrary(std::string_view name) {
 }
 
 bool isStaticProgram(std::string_view path) {
-    std::ifstream file(hostPath(path), std::ios::binary);
+    const ReadOnlyFile file(hostPath(path));
     unsigned char ident[EI_NIDENT];
-    if (!file.read(reinterpret_cast<char*>(ident), sizeof ident)) return false;
+    if (!file.read(ident, sizeof ident, 0)) return false;
     if (std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
     const bool hostOrder = (ident[EI_DATA] == ELFDATA2LSB) == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     if (!hostOrder) return false;

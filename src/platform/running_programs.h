@@ -19,7 +19,12 @@ private:
 
 // Notes the process `pid` as running; forgets it again. A program is
 // forgotten before it is reaped, so its number is never reused meanwhile.
-void noteProgramStarted(int pid);
+// With `ownGroup` it leads a process group of its own, and whatever is done
+// to it is done to the whole group. Safe from several threads at once.
+void noteProgramStarted(int pid, bool ownGroup = false);
 void noteProgramEnded(int pid);
 // Sends SIGKILL to every program noted as running. Safe in a signal handler.
 void killRunningPrograms();
+// Sends `sig` to every program noted as leading a group of its own: those
+// get no signal from the terminal. Safe in a signal handler.
+void passSignalToGroups(int sig);

@@ -1,7 +1,10 @@
-// The table of running programs is a fixed array of atomic slots, since the
-// signal handler reads it while the runner changes it.
+// The table of running programs is a fixed array of lock-free atomic slots,
+// since the signal handler reads it while the runner's threads change it.
+// A slot holds the target of kill(): the pid, or minus the pid for a program
+// that leads a process group of its own.
 #include "platform/running_programs.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
@@ -10,7 +13,8 @@
 namespace {
 
 constexpr int slots = 80;  // the most lanes (64), the counting program, and room to spare
-volatile sig_atomic_t running[slots] = {};
+std::atomic<int> running[slots] = {};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 sigset_t interrupts() {
     sigset_t set;
@@ -38,22 +42,34 @@ InterruptsHeld::~InterruptsHeld() {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-void noteProgramStarted(int pid) {
-    for (volatile sig_atomic_t& slot : running)
-        if (slot == 0) {
-            slot = pid;
-            return;
-        }
+void noteProgramStarted(int pid, bool ownGroup) {
+    const int target = ownGroup ? -pid : pid;
+    for (std::atomic<int>& slot : running) {
+        int empty = 0;
+        if (slot.compare_exchange_strong(empty, target)) return;
+    }
 }
 
 void noteProgramEnded(int pid) {
-    for (volatile sig_atomic_t& slot : running)
-        if (slot == pid) slot = 0;
+    for (std::atomic<int>& slot : running) {
+        int target = pid;
+        if (!slot.compare_exchange_strong(target, 0)) {
+            target = -pid;
+            slot.compare_exchange_strong(target, 0);
+        }
+    }
 }
 
 void killRunningPrograms() {
-    for (volatile sig_atomic_t& slot : running) {
-        const pid_t pid = slot;
-        if (pid > 0) kill(pid, SIGKILL);
+    for (std::atomic<int>& slot : running) {
+        const pid_t target = slot.load();
+        if (target != 0) kill(target, SIGKILL);
+    }
+}
+
+void passSignalToGroups(int sig) {
+    for (std::atomic<int>& slot : running) {
+        const pid_t target = slot.load();
+        if (target < 0) kill(target, sig);
     }
 }

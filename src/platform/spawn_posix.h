@@ -2,6 +2,7 @@
 // it and by the one that lets several run at once. POSIX only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -14,8 +15,10 @@ bool clearErrorFile(const RunOptions& options);
 // Starts the program of `command` with `options`. Gives its process id, or
 // -1 when it is not found or cannot be started.
 pid_t startProgram(const CommandLine& command, const RunOptions& options);
-// The same by fork: returns as soon as the child exists, without waiting
-// until its program is loaded, so that several can be started quickly.
-pid_t forkProgram(const CommandLine& command, const RunOptions& options);
+// The two halves of that: the program's file as DOS would find it (nullopt
+// when there is none), then its start from that file. The lookup keeps what
+// it found and is for one thread only; the start may run on any thread.
+std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOptions& options);
+pid_t spawnProgram(const std::string& path, const CommandLine& command, const RunOptions& options);
 // A wait status as the runner gives it: the exit status, or 128 + the signal.
 int resultOfStatus(int status);

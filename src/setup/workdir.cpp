@@ -75,7 +75,9 @@ bool isSource(const RobotArgText& name) { return name.contains(".pr") || name.co
 void preprocessOpponent(int slot) {
     std::string line = "ppc <nul >nul " + inWorkDir(state.robotArgs[slot].view());
     const std::string errors = inWorkDir(errorFileName);
-    if (runCommand(line, RunOptions{errors, {}}) != 0) {
+    RunOptions options{errors, {}};
+    options.ownGroup = true;
+    if (runCommand(line, options) != 0) {
         deleteStagedTools();
         screenPrint("Errore nel file %s.rob\no nell'utilizzo del preprocessore\n", state.tournamentName.c_str());
         showErrorTail(errors);

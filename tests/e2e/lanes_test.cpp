@@ -693,4 +693,65 @@ TEST(Lanes, AResumeKilledKeepsTheSaveItResumed) {
     expectLogToAgreeWithEveryFile(dir, rollbackRuns);
 }
 
+// Seats played, won, tied and lost per value, as torneo.csv lists them.
+struct SeatCounts {
+    long played = 0, wins = 0, ties = 0, losses = 0;
+    bool operator==(const SeatCounts&) const = default;
+};
+
+void PrintTo(const SeatCounts& c, std::ostream* os) {
+    *os << c.played << " played: " << c.wins << "/" << c.ties << "/" << c.losses;
+}
+
+std::map<std::string, SeatCounts> csvCounts(const std::string& csv) {
+    std::map<std::string, SeatCounts> counts;
+    std::vector<std::string> rows = dosRows(csv);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::istringstream fields(rows[i]);
+        std::string value, played, wins, ties, losses;
+        std::getline(fields, value, ',');
+        std::getline(fields, played, ',');
+        std::getline(fields, wins, ',');
+        std::getline(fields, ties, ',');
+        std::getline(fields, losses, ',');
+        counts[value] = {std::stol(played), std::stol(wins), std::stol(ties), std::stol(losses)};
+    }
+    return counts;
+}
+
+// Every value of `values` has its row, played or not.
+std::map<std::string, SeatCounts> loggedCounts(const std::vector<std::string>& values, const std::vector<LoggedRun>& runs) {
+    std::map<std::string, SeatCounts> counts;
+    for (const std::string& v : values) counts[v] = {};
+    for (const LoggedRun& run : runs) {
+        SeatCounts& c = counts[run.value];
+        ++c.played;
+        if (run.wins != 0) ++c.wins;
+        else if (run.ties != 0) ++c.ties;
+        else ++c.losses;
+    }
+    return counts;
+}
+
+// A thousand runs in eight lanes, each game pausing 0 to 6 ms by its own
+// process number before it plays, so that the runs end in an order of their
+// own: every result is applied once, in the per-value counts as in the log,
+// and the standings are the log's replay.
+TEST(Lanes, AThousandRunsEndingAtRandomMomentsApplyEveryResultOnce) {
+    TempDir dir;
+    const std::vector<std::string> values = {"5", "10", "20", "40"};
+    layOutTournament(dir, 10, 100, "5 10 20 40\n", "T\n");
+    writeGame(dir, "CROBOTS_MATCH_MS=$(($$ % 7)) exec '" CROBOTS_BIN "' \"$@\"\n");
+
+    RunResult r = tornix(dir.path(), {"-f", "-q", "-j=8"}, showingValues());
+
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
+    ASSERT_EQ(runs.size(), 1000u);
+    EXPECT_EQ(csvCounts(readFile(dir / "torneo.csv")), loggedCounts(values, runs));
+    EXPECT_EQ(standings(readFile(dir / "torneo.sco")), replay(values, runs));
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+
 }  // namespace

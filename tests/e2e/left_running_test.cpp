@@ -1,0 +1,165 @@
+// Nothing of a tournament outlives it: a game that is a wrapper script
+// starting the real game without exec is ended whole by every interrupt; a
+// closed pipe on standard output and a file-size limit stop the tournament
+// on the ordinary error path, its WorkDir removed.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/e2e_fixtures.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Gone, or a zombie that nobody reaps here: no longer running either way.
+bool noLongerRuns(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (all.empty()) return kill(pid, 0) != 0 && errno == ESRCH;
+    const std::size_t close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
+}
+
+std::vector<int> pidsIn(const std::string& dir) {
+    std::vector<int> pids;
+    for (const auto& entry : fs::directory_iterator(dir)) pids.push_back(std::stoi(entry.path().filename().string()));
+    return pids;
+}
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool toGroup;  // to tornix's whole process group, as a terminal's Ctrl-C
+    int times;
+    int lanes;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class WrappedGame : public testing::TestWithParam<StopCase> {};
+
+// The game is a script that runs a second script, which notes its own
+// process number and hangs; the first notes its own and waits for it.
+TEST_P(WrappedGame, NoProcessOfTheTournamentIsLeft) {
+    const StopCase& c = GetParam();
+    TempDir dir;
+    layOutTournament(dir, 6, 1, "40\n");
+    fs::create_directory(dir / "pids");
+    writeFile(dir / "crobots.exe", "#!/bin/sh\necho > '" + dir.path() + "/pids/'$$\n'" + dir.path() + "/game' \"$@\"\necho ended\n");
+    makeRunnable(dir / "crobots.exe");
+    writeFile(dir / "game", "#!/bin/sh\necho > '" + dir.path() + "/pids/'$$\nexec sleep 600\n");
+    makeRunnable(dir / "game");
+
+    Background tournament(dir.path(), TORNIX_BIN, {"-f", "-q", "-j=" + std::to_string(c.lanes)});
+    const std::size_t both = 2 * static_cast<std::size_t>(c.lanes);
+    ASSERT_TRUE(waitUntil([&] { return pidsIn(dir / "pids").size() == both; }));
+    for (int i = 0; i < c.times; ++i) {
+        if (c.toGroup) tournament.signalGroup(c.signal);
+        else tournament.signal(c.signal);
+    }
+    RunResult r = tournament.wait();
+
+    EXPECT_EQ(r.exitCode, 128 + c.signal) << r.out;
+    for (int pid : pidsIn(dir / "pids")) EXPECT_TRUE(waitUntil([&] { return noLongerRuns(pid); })) << pid;
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, WrappedGame,
+                         testing::Values(StopCase{"TermToTornixAloneInFourLanes", SIGTERM, false, 1, 4},
+                                         StopCase{"HangUpToTornixAloneInFourLanes", SIGHUP, false, 1, 4},
+                                         StopCase{"HangUpToTornixAloneInOneLane", SIGHUP, false, 1, 1},
+                                         StopCase{"CtrlCToTheGroupInOneLane", SIGINT, true, 1, 1},
+                                         StopCase{"SecondCtrlCToTheGroupInFourLanes", SIGINT, true, 2, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Runs tornix in `dir` with standard output on `outFd` and standard error
+// into the file `errPath`, under a file-size limit of `fileLimit` bytes
+// (0 = none), and gives its exit code.
+int runTornix(const std::string& dir, const std::vector<std::string>& args, int outFd, const std::string& errPath,
+              rlim_t fileLimit) {
+    std::vector<std::string> argv = {TORNIX_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
+            _exit(126);
+        if (fileLimit != 0) {
+            const struct rlimit limit = {fileLimit, fileLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Nobody reads the screen any more: the first write to it fails, and the
+// tournament stops as after any failed write, saying why where it still can.
+TEST(BrokenWrites, ClosedPipeOnStandardOutputStopsTheTournamentCleanly) {
+    TempDir dir;
+    layOutTournament(dir, 3, 2, "40\n");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+
+    const int code = runTornix(dir.path(), {"-f", "-j=2"}, ends[1], dir / "err.txt", 0);
+    close(ends[1]);
+
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(readFile(dir / "err.txt"), "Errore nella scrittura dello schermo\n");
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+// The log grows past the limit in mid-tournament (every report is 8 KB, the
+// tools small scripts): the design's message, the error stop's save of the
+// entries played before (one at a time: with lanes the entries done by
+// then depend on the order the runs end in), no WorkDir.
+TEST(BrokenWrites, FileSizeLimitStopsTheLogWithItsMessage) {
+    for (const char* lanes : {"-j=1", "-j=3"}) {
+        SCOPED_TRACE(lanes);
+        TempDir dir;
+        layOutTournament(dir, 6, 1, "40\n", "T\n");
+        writeScript(dir / "ppc.exe", "exec '" PPC_BIN "' \"$@\"\n");
+        makeRunnable(dir / "ppc.exe");
+        writeFile(dir / "crobots.exe", "#!/bin/sh\nyes 'a line the reader skips' | head -n 350\ncat '" +
+                                           fixture("f2f-both-win.txt") + "'\n");
+        makeRunnable(dir / "crobots.exe");
+        const std::string outPath = dir / "out.txt";
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(out, 0);
+
+        const int code = runTornix(dir.path(), {"-f", "-q", lanes}, out, dir / "err.txt", 20000);
+        close(out);
+
+        EXPECT_EQ(code, 255);
+        const std::string screen = readFile(outPath);
+        EXPECT_NE(screen.find("Errore nella scrittura del log\n"), std::string::npos) << screen;
+        if (lanes == std::string("-j=1")) {
+            EXPECT_NE(screen.find("\nTorneo salvato: "), std::string::npos) << screen;
+            EXPECT_TRUE(exists(dir / "torneo.dat"));
+        }
+        EXPECT_FALSE(exists(dir / "torneo"));
+    }
+}
+
+}  // namespace
