@@ -8,8 +8,8 @@
 
 #include "platform/clock_random.h"
 #include "platform/console.h"
-#include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {

@@ -30,6 +30,7 @@
 #include "setup/workdir.h"
 #include "shell/usage.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 #include "tuning/draw_policy.h"
 #include "tuning/report.h"

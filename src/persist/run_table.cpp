@@ -11,6 +11,7 @@
 #include "persist/kept_bytes.h"
 #include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {

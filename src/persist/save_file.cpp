@@ -18,6 +18,7 @@
 #include "setup/command_file.h"
 #include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"
 

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "setup/error_file.h"
 #include "setup/workdir.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {

@@ -13,13 +13,15 @@
 #include "platform/program_end.h"
 #include "setup/error_file.h"
 #include "setup/lanes.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {
 
 bool workDirCreated = false;  // this run made the WorkDir
 bool insideWorkDir = false;   // the WorkDir is the current directory
-void (*errorStopAction)() = nullptr;  // run by fatalStop before the clean-up
+
+void closeLogAndCleanUp();
 
 std::string inWorkDir(std::string_view name) {
     return std::string(state.tournamentName.view()) + "\\" + std::string(name);
@@ -135,6 +137,7 @@ void createWorkDir() {
     }
     workDirCreated = true;
     insideWorkDir = false;
+    setStopCleanUp(closeLogAndCleanUp);
     writeWorkDirMark();
 }
 
@@ -144,6 +147,8 @@ void stageRobots() {
 }
 
 void enterWorkDir() {
+    // Whoever enters a WorkDir leaves it to the stops to clean up.
+    setStopCleanUp(closeLogAndCleanUp);
     if (!insideWorkDir && changeDirectory(state.tournamentName.view())) insideWorkDir = true;
 }
 
@@ -189,8 +194,6 @@ void abandonWorkDir() {
     workDirCreated = false;
 }
 
-void setErrorStopAction(void (*action)()) { errorStopAction = action; }
-
 namespace {
 void closeLogAndCleanUp() {
     if (state.logMode != 0 && state.logStream != nullptr) {
@@ -203,28 +206,6 @@ void closeLogAndCleanUp() {
     if (mine && isDirectory(state.tournamentName.view()) && !insideWorkDir) removeDirectoryWhole(state.tournamentName.view());
 }
 }  // namespace
-
-// A run that fails stops the tournament once the others under way have ended.
-void fatalStop() {
-    waitForAllCommands();
-    // Taken once: a failing error save ends through here again.
-    if (void (*action)() = std::exchange(errorStopAction, nullptr)) action();
-    closeLogAndCleanUp();
-    endStop(255);
-}
-
-void interruptStop(int sig) {
-    endAllCommands();
-    errorStopAction = nullptr;
-    closeLogAndCleanUp();
-    endProgramBySignal(sig);
-}
-
-void endStop(int code) {
-    // A stop that an interrupt caused (its program ended by it) ends by the interrupt.
-    if (int sig = pendingInterrupt()) endProgramBySignal(sig);
-    endProgram(code);
-}
 
 void setupError(int kind) {
     if (workDirCreated) deleteStagedTools();

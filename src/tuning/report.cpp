@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 #include "tuning/balanced_standings.h"
 #include "tuning/value_pool.h"
