@@ -31,6 +31,7 @@
 #include "shell/usage.h"
 #include "state/arith.h"
 #include "state/program_stop.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
 #include "tuning/draw_policy.h"
 #include "tuning/report.h"

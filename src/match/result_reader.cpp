@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "setup/error_file.h"
 #include "shell/switches.h"
+#include "state/number_text.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"

@@ -11,9 +11,10 @@
 #include "setup/input_checks.h"
 #include "setup/tools.h"
 #include "setup/workdir.h"
-#include "shell/refuse.h"
 #include "shell/switches.h"
 #include "state/arith.h"
+#include "state/number_text.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"
 

@@ -15,6 +15,7 @@
 #include "shell/banner.h"
 #include "shell/remote.h"
 #include "shell/switches.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "setup/input_checks.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
 
 namespace {
