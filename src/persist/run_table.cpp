@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "match/match_list.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "persist/kept_bytes.h"
 #include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/match_list_data.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "match/match_list.h"
 #include "persist/match_log.h"
 #include "persist/run_table.h"
 #include "persist/save_commit.h"
@@ -18,6 +17,7 @@
 #include "setup/command_file.h"
 #include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/match_list_data.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"

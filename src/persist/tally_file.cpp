@@ -30,9 +30,9 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "match/match_list.h"
 #include "platform/program_end.h"
 #include "setup/workdir.h"
+#include "state/match_list_data.h"
 #include "state/tournament_state.h"
 #include "tuning/draw_policy.h"
 

@@ -11,7 +11,6 @@
 #include "setup/input_checks.h"
 #include "setup/tools.h"
 #include "setup/workdir.h"
-#include "shell/switches.h"
 #include "state/arith.h"
 #include "state/number_text.h"
 #include "state/refusals.h"
