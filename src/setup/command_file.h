@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "persist/option_lines.h"
 #include "platform/files.h"
 
 enum SetupSource { fromCommandFile = 0, fromSaveFile = 1 };
@@ -17,11 +18,3 @@ void setUpTournament(File& stream, int source);
 
 // Acts on one option line of a command file as delivered by the line reader.
 void applyOptionLine(const char* line);
-
-// Shared by the option rows of a save file, which follow the same rules:
-// The option a line names: its first character, in upper case.
-char optionLetter(std::string_view line);
-// The refresh interval of an "M=" line: the number after "=", 0 meaning 100.
-int16_t intervalOf(std::string_view line);
-// A "D=" value up to its first carriage return, then its first line feed.
-std::string reportNameOf(std::string_view value);

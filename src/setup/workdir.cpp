@@ -22,6 +22,11 @@ bool workDirCreated = false;  // this run made the WorkDir
 bool insideWorkDir = false;   // the WorkDir is the current directory
 
 void closeLogAndCleanUp();
+void registerStopCleanUps();
+
+// Registered before main runs, so that every stop cleans up whatever WorkDir
+// the tournament's name finds, as it always has.
+const bool stopCleanUpsRegistered = (registerStopCleanUps(), true);
 
 std::string inWorkDir(std::string_view name) {
     return std::string(state.tournamentName.view()) + "\\" + std::string(name);
@@ -137,7 +142,6 @@ void createWorkDir() {
     }
     workDirCreated = true;
     insideWorkDir = false;
-    setStopCleanUp(closeLogAndCleanUp);
     writeWorkDirMark();
 }
 
@@ -147,8 +151,6 @@ void stageRobots() {
 }
 
 void enterWorkDir() {
-    // Whoever enters a WorkDir leaves it to the stops to clean up.
-    setStopCleanUp(closeLogAndCleanUp);
     if (!insideWorkDir && changeDirectory(state.tournamentName.view())) insideWorkDir = true;
 }
 
@@ -204,6 +206,10 @@ void closeLogAndCleanUp() {
     cleanUpWorkDir();
     // What a killed program left there (a half-written robot, say) goes too.
     if (mine && isDirectory(state.tournamentName.view()) && !insideWorkDir) removeDirectoryWhole(state.tournamentName.view());
+}
+
+void registerStopCleanUps() {
+    setStopCleanUps({.whole = closeLogAndCleanUp, .workDir = cleanUpWorkDir, .stagedTools = deleteStagedTools});
 }
 }  // namespace
 

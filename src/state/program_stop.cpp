@@ -8,16 +8,16 @@
 
 namespace {
 
-void (*stopCleanUp)() = nullptr;      // the WorkDir's clean-up, once there is one
+StopCleanUps cleanUps;                // the WorkDir's, once there is one
 void (*errorStopAction)() = nullptr;  // run by fatalStop before the clean-up
 
-void runCleanUp() {
-    if (stopCleanUp != nullptr) stopCleanUp();
+void run(void (*cleanUp)()) {
+    if (cleanUp != nullptr) cleanUp();
 }
 
 }  // namespace
 
-void setStopCleanUp(void (*cleanUp)()) { stopCleanUp = cleanUp; }
+void setStopCleanUps(const StopCleanUps& given) { cleanUps = given; }
 
 void setErrorStopAction(void (*action)()) { errorStopAction = action; }
 
@@ -26,14 +26,14 @@ void fatalStop() {
     waitForAllCommands();
     // Taken once: a failing error save ends through here again.
     if (void (*action)() = std::exchange(errorStopAction, nullptr)) action();
-    runCleanUp();
+    run(cleanUps.whole);
     endStop(255);
 }
 
 void interruptStop(int sig) {
     endAllCommands();
     errorStopAction = nullptr;
-    runCleanUp();
+    run(cleanUps.whole);
     endProgramBySignal(sig);
 }
 
@@ -41,4 +41,14 @@ void endStop(int code) {
     // A stop that an interrupt caused (its program ended by it) ends by the interrupt.
     if (int sig = pendingInterrupt()) endProgramBySignal(sig);
     endProgram(code);
+}
+
+void refusedFileStop() {
+    run(cleanUps.workDir);
+    endProgram(255);
+}
+
+void cannotMakeFileStop() {
+    run(cleanUps.stagedTools);
+    endProgram(255);
 }
