@@ -10,6 +10,7 @@
 #include "match/game_clock.h"
 #include "match/match_list.h"
 #include "match/progress_line.h"
+#include "match/report_refresh.h"
 #include "match/result_reader.h"
 #include "match/run_order.h"
 #include "match/run_stop.h"
@@ -34,7 +35,6 @@
 #include "state/refusals.h"
 #include "state/tournament_state.h"
 #include "tuning/draw_policy.h"
-#include "tuning/report.h"
 #include "tuning/value_pool.h"
 #include "tuning/value_results.h"
 

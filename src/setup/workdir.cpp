@@ -209,7 +209,8 @@ void closeLogAndCleanUp() {
 }
 
 void registerStopCleanUps() {
-    setStopCleanUps({.whole = closeLogAndCleanUp, .workDir = cleanUpWorkDir, .stagedTools = deleteStagedTools});
+    setStopCleanUps({.whole = closeLogAndCleanUp, .workDir = cleanUpWorkDir, .stagedTools = deleteStagedTools,
+                     .intoWorkDir = enterWorkDir});
 }
 }  // namespace
 

@@ -30,6 +30,11 @@ void fatalStop() {
     endStop(255);
 }
 
+void fatalStopFromStartDir() {
+    run(cleanUps.intoWorkDir);
+    fatalStop();
+}
+
 void interruptStop(int sig) {
     endAllCommands();
     errorStopAction = nullptr;

@@ -10,6 +10,7 @@ struct StopCleanUps {
     void (*whole)() = nullptr;        // closes the log, removes the staged files and the WorkDir
     void (*workDir)() = nullptr;      // removes the staged files and the WorkDir, StartDir current afterwards
     void (*stagedTools)() = nullptr;  // deletes the staged game and preprocessor, seen from StartDir
+    void (*intoWorkDir)() = nullptr;  // makes the WorkDir current, from StartDir
 };
 void setStopCleanUps(const StopCleanUps& cleanUps);
 // The action fatalStop takes once before its clean-up, while the WorkDir is
@@ -19,6 +20,9 @@ void setErrorStopAction(void (*action)());
 // Runs the error stop action (see setErrorStopAction), then the whole
 // clean-up, and ends with exit code 255.
 [[noreturn]] void fatalStop();
+// The same from StartDir: the WorkDir is made current first, where the
+// error stop action expects to run.
+[[noreturn]] void fatalStopFromStartDir();
 // An interrupt in mid-run: ends the programs under way, runs the whole
 // clean-up and ends the program by the signal.
 [[noreturn]] void interruptStop(int sig);

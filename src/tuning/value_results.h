@@ -7,18 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning/value_tallies.h"
-
-// One value of the standings with what it did.
-struct ValueResult {
-    std::string value;
-    int32_t copies = 0;     // copies in the pool
-    OutcomeCounts counts;   // seats played with it
-    WinShare share;         // its share of wins and the interval
-    WinShare balanced;      // its balanced share (every opponent weighs alike, met or not) and interval
-    int32_t strataMet = 0;  // opponents it has met
-    int32_t strataAll = 0;  // opponents of the schedule
-};
+#include "tuning/value_result.h"
 
 // The values in the standings' order with their tallies. False when the pool
 // holds more than 40 distinct values (the standings stop the program then).
