@@ -29,7 +29,6 @@
 #include "setup/input_checks.h"
 #include "setup/lanes.h"
 #include "setup/workdir.h"
-#include "shell/usage.h"
 #include "state/arith.h"
 #include "state/program_stop.h"
 #include "state/refusals.h"
@@ -75,6 +74,8 @@ struct Loop {
     int64_t appliedLogEnd = 0;       // where the log's last applied report ends
 };
 
+void (*usageScreens)() = nullptr;  // the shell's, shown for a command file that cannot be opened
+
 const char* const duringTournament = "\n\n\nDurante il torneo:\nS: salva la situazione\nQ: abbandona il torneo";
 
 int32_t prepareNewTournament() {
@@ -85,7 +86,10 @@ int32_t prepareNewTournament() {
     }
     requireRegularIfPresent(state.commandFileName.view());
     std::unique_ptr<File> commands = File::open(state.commandFileName.view(), "rb");
-    if (commands == nullptr) showUsage();
+    if (commands == nullptr) {
+        if (usageScreens != nullptr) usageScreens();
+        endProgram(255);
+    }
     setUpTournament(*commands, fromCommandFile);
     commands.reset();
     int32_t entryCount = buildMatchList();
@@ -544,6 +548,8 @@ void setUpOrAbandon(Loop& loop, bool fresh) {
 }
 
 }  // namespace
+
+void setUsageScreens(void (*show)()) { usageScreens = show; }
 
 bool runTournament(bool fresh) {
     // A new schedule has played nothing; a resume reads its runs with the tallies.

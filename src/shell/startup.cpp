@@ -15,6 +15,7 @@
 #include "shell/banner.h"
 #include "shell/remote.h"
 #include "shell/switches.h"
+#include "shell/usage.h"
 #include "state/refusals.h"
 #include "state/tournament_state.h"
 
@@ -82,6 +83,7 @@ bool decideNewOrResume() {
 
 int tornixMain(int argc, char** argv) {
     dispatchRemoteCommand(argc, argv);
+    setUsageScreens(showUsage);
     readSwitches(argc, argv);
     deleteFile("cmnd");
     if (!state.quiet) showFirstBanner();
