@@ -31,6 +31,7 @@
 #include "setup/workdir.h"
 #include "state/arith.h"
 #include "state/program_stop.h"
+#include "state/robot_names.h"
 #include "state/refusals.h"
 #include "state/tournament_state.h"
 #include "tuning/draw_policy.h"

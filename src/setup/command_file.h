@@ -9,8 +9,7 @@
 
 #include "persist/option_lines.h"
 #include "platform/files.h"
-
-enum SetupSource { fromCommandFile = 0, fromSaveFile = 1 };
+#include "setup/setup_source.h"
 
 // Reads `stream` from its first byte and does the whole set-up; a save file
 // is left after its head for readSaveTail. Ends the program on any failure.

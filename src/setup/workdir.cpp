@@ -158,8 +158,6 @@ void enterStartDir() {
     if (insideWorkDir && changeDirectory("..")) insideWorkDir = false;
 }
 
-std::string robotFileName(int slot) { return fileNameOf(state.robotArgs[slot]); }
-
 void deleteStagedRobot(int16_t slot) { deleteFile(fileNameOf(state.robotArgs[slot])); }
 
 void deleteStagedTools() {

@@ -22,8 +22,6 @@ void stageRobots();
 void enterWorkDir();
 void enterStartDir();
 
-// The file robotArgs[slot] names, without its blank.
-std::string robotFileName(int slot);
 // Deletes the file robotArgs[slot] names (without its blank), here.
 void deleteStagedRobot(int16_t slot);
 // Deletes the staged game and preprocessor, seen from StartDir.
