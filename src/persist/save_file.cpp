@@ -9,6 +9,7 @@
 
 #include "persist/match_log.h"
 #include "persist/option_lines.h"
+#include "persist/pool_file.h"
 #include "persist/run_table.h"
 #include "persist/save_commit.h"
 #include "platform/console.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "persist/pool_file.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "setup/input_checks.h"
