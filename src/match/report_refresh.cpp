@@ -1,8 +1,7 @@
 #include "match/report_refresh.h"
 
-#include <memory>
-
 #include "persist/match_log.h"
+#include "persist/results_files.h"
 #include "persist/run_table.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -11,18 +10,6 @@
 #include "state/tournament_state.h"
 #include "tuning/report.h"
 #include "tuning/value_results.h"
-
-namespace {
-
-// The report file is rewritten whole; false when it cannot be created or written.
-bool writeReportFile(int32_t entryCount) {
-    std::unique_ptr<File> file = File::open(state.reportFileName.view(), "wt");
-    if (file == nullptr) return false;
-    writeBestValues(file.get(), 100, entryCount);
-    return file->close();
-}
-
-}  // namespace
 
 void refreshReport(int32_t entryCount) {
     enterStartDir();

@@ -1,6 +1,6 @@
-// The per-value results that a player reads: <tournamentName>.csv and
-// <tournamentName>.svg in StartDir, written at every standings refresh and at
-// the end, and the verdict lines of the final screen.
+// The per-value results that a player reads, as text: the rows of
+// <tournamentName>.csv (the chart is tuning/value_chart.h, the files
+// persist/results_files.h), and the verdict lines of the final screen.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,6 @@ double verdictConfidence();
 // by the file's text mode.
 std::string valueCsvText(const std::vector<ValueResult>& results);
 
-// Writes both files in the current directory (StartDir), each through a
-// temporary file and a rename. False when they could not be written.
-bool writeValueResults();
 // The final screen's lines after the report: the stop's line when -x ended
 // the tournament, the verdict and the two files (or that they could not be written).
 void showValueVerdict(bool written);
