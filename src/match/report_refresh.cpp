@@ -4,7 +4,6 @@
 #include "persist/results_files.h"
 #include "persist/run_table.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "setup/workdir.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"
