@@ -6,8 +6,13 @@
 #include "tuning/value_tallies.h"
 
 void applySeatOutcome(int32_t entry, SeatOutcome outcome) {
-    tallySeat(poolSlot(state.pickIndex), entryRobots(entry), outcome);
-    if (outcome == SeatOutcome::win) rewardValue(state.winReward);
-    else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
-    else penaliseValue(state.lossPenalty);
+    PoolSlots pool{state.valuePool, state.poolCount, state.pickIndex};
+    applyOutcome(pool, state.valueTallies, entryRobots(entry), outcome);
+}
+
+void applyOutcome(PoolSlots& pool, ValueTallies& tallies, std::string_view stratum, SeatOutcome outcome) {
+    tallySeat(tallies, pickedValue(pool), stratum, outcome);
+    if (outcome == SeatOutcome::win) rewardValue(pool, state.winReward);
+    else if (outcome == SeatOutcome::tie) rewardValue(pool, state.drawReward);
+    else penaliseValue(pool, state.lossPenalty);
 }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "state/tally_data.h"
+#include "tuning/value_pool.h"
 
 // How the seats of the robot under test ended in one run, in seat order.
 struct RunOutcomes {
@@ -17,3 +19,7 @@ struct RunOutcomes {
 // One seat of the robot under test in `entry`: counted for the value at
 // pickIndex, which it rewards or penalises.
 void applySeatOutcome(int32_t entry, SeatOutcome outcome);
+// The rule itself, on any pool and tallies: the seat, played in the entry
+// `stratum` names (StratumKey), counts for the value picked in `pool` and
+// rewards or penalises it there.
+void applyOutcome(PoolSlots& pool, ValueTallies& tallies, std::string_view stratum, SeatOutcome outcome);

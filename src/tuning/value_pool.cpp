@@ -14,21 +14,25 @@
 
 namespace {
 
-bool sameValue(int32_t a, int32_t b) { return std::strcmp(poolSlot(a), poolSlot(b)) == 0; }
+char* slotOf(const PoolSlots& pool, int32_t k) { return pool.slots + static_cast<int64_t>(k) * poolSlotChars; }
+
+bool sameValue(const PoolSlots& pool, int32_t a, int32_t b) { return std::strcmp(slotOf(pool, a), slotOf(pool, b)) == 0; }
 
 // Removes slot k: the last occupied slot's text moves into it.
-void removeSlot(int32_t k) {
-    int32_t last = state.poolCount - 1;
-    if (k != last) std::memcpy(poolSlot(k), poolSlot(last), poolSlotChars);
-    state.poolCount = last;
+void removeSlot(PoolSlots& pool, int32_t k) {
+    int32_t last = pool.count - 1;
+    if (k != last) std::memcpy(slotOf(pool, k), slotOf(pool, last), poolSlotChars);
+    pool.count = last;
 }
 
 // Another slot holding the value of slot k, or -1.
-int32_t otherCopy(int32_t k) {
-    for (int32_t i = 0; i < state.poolCount; ++i)
-        if (i != k && sameValue(i, k)) return i;
+int32_t otherCopy(const PoolSlots& pool, int32_t k) {
+    for (int32_t i = 0; i < pool.count; ++i)
+        if (i != k && sameValue(pool, i, k)) return i;
     return -1;
 }
+
+PoolSlots livePool() { return {state.valuePool, state.poolCount, state.pickIndex}; }
 
 struct Slot {
     char text[poolSlotChars];
@@ -130,43 +134,64 @@ const char* drawValue() {
 }
 
 void pickValue(const char* value, int32_t slot) {
-    if (slot >= 0 && slot < state.poolCount && std::strcmp(poolSlot(slot), value) == 0) {
-        state.pickIndex = slot;
+    PoolSlots pool = livePool();
+    pickValue(pool, value, slot);
+}
+
+void pickValue(PoolSlots& pool, const char* value, int32_t slot) {
+    if (slot >= 0 && slot < pool.count && std::strcmp(slotOf(pool, slot), value) == 0) {
+        pool.pick = slot;
         return;
     }
-    for (int32_t k = 0; k < state.poolCount; ++k)
-        if (std::strcmp(poolSlot(k), value) == 0) {
-            state.pickIndex = k;
+    for (int32_t k = 0; k < pool.count; ++k)
+        if (std::strcmp(slotOf(pool, k), value) == 0) {
+            pool.pick = k;
             return;
         }
 }
 
+bool holdsPicked(const PoolSlots& pool, const char* value) {
+    return pool.pick >= 0 && pool.pick < pool.count && std::strcmp(slotOf(pool, pool.pick), value) == 0;
+}
+
+const char* pickedValue(const PoolSlots& pool) { return slotOf(pool, pool.pick); }
+
 void rewardValue(int16_t copies) {
+    PoolSlots pool = livePool();
+    rewardValue(pool, copies);
+}
+
+void rewardValue(PoolSlots& pool, int16_t copies) {
     // A full pool takes the copies that fit: the tournament goes on, and a
     // value can still gain ground as the losers give up copies.
-    int32_t room = poolSlots - state.poolCount;
+    int32_t room = poolSlots - pool.count;
     int32_t added = copies < room ? copies : room;
     for (int32_t i = 0; i < added; ++i) {
-        std::memcpy(poolSlot(state.poolCount), poolSlot(state.pickIndex), poolSlotChars);
-        ++state.poolCount;
+        std::memcpy(slotOf(pool, pool.count), slotOf(pool, pool.pick), poolSlotChars);
+        ++pool.count;
     }
 }
 
 void penaliseValue(int16_t steps) {
+    PoolSlots pool = livePool();
+    penaliseValue(pool, steps);
+}
+
+void penaliseValue(PoolSlots& pool, int16_t steps) {
     char value[poolSlotChars];
-    std::memcpy(value, poolSlot(state.pickIndex), poolSlotChars);
-    int32_t target = state.pickIndex;
+    std::memcpy(value, slotOf(pool, pool.pick), poolSlotChars);
+    int32_t target = pool.pick;
     for (int16_t i = 0; i < steps; ++i) {
-        int32_t other = otherCopy(target);
+        int32_t other = otherCopy(pool, target);
         if (other < 0) break;  // the value keeps its last copy
-        removeSlot(target);
+        removeSlot(pool, target);
         // The next copy to go: the one found, unless it has just moved.
-        target = other == state.poolCount ? target : other;
-        if (std::strcmp(poolSlot(target), value) != 0) return;
+        target = other == pool.count ? target : other;
+        if (std::strcmp(slotOf(pool, target), value) != 0) return;
     }
     // A second seat of the robot under test in the same run acts on the
     // drawn value again, and the removals may have moved or freed its slot.
-    state.pickIndex = target;
+    pool.pick = target;
 }
 
 void sortValues() {

@@ -37,7 +37,11 @@ OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum) {
 }
 
 void tallySeat(std::string_view value, std::string_view stratum, SeatOutcome outcome) {
-    ValueTally& tally = state.valueTallies.recordOf(value);
+    tallySeat(state.valueTallies, value, stratum, outcome);
+}
+
+void tallySeat(ValueTallies& tallies, std::string_view value, std::string_view stratum, SeatOutcome outcome) {
+    ValueTally& tally = tallies.recordOf(value);
     tally.total.add(outcome);
     stratumOf(tally, stratum).add(outcome);
 }

@@ -16,6 +16,8 @@
 // with, in the entry `stratum` (StratumKey). Takes both as arguments: the
 // run's own, whatever was drawn or played since.
 void tallySeat(std::string_view value, std::string_view stratum, SeatOutcome outcome);
+// The same in `tallies` instead of the record's.
+void tallySeat(ValueTallies& tallies, std::string_view value, std::string_view stratum, SeatOutcome outcome);
 // The counts of `stratum` in `tally`, made when there are none yet.
 OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum);
 
