@@ -34,7 +34,7 @@ void requireLogForCounter() {
         state.logMode = 1;
         return;
     }
-    fatalStop();
+    fatalStopFromStartDir();
 }
 
 void adjustRunsPerEntry() {
