@@ -169,7 +169,7 @@ struct Starters {
     std::vector<std::unique_ptr<Starter>> all;
     std::deque<CommandEnd> ends;  // ended, not yet taken by the caller
     bool ending = false;          // every program is being ended: start none, kill any just started
-    int wakeRead = -1, wakeWrite = -1;  // one byte per end, to wake the caller's poll
+    int wakeRead = -1, wakeWrite = -1;  // a byte when an end comes to an empty queue, to wake the caller's poll
 };
 
 // Never destroyed: the starters wait on it until the process ends.
@@ -242,8 +242,11 @@ void serve(Starter* self) {
         // Free before the caller hears of the end, so that the next run it
         // starts finds this starter idle.
         self->busy = false;
+        // The caller sleeps only after it found no end waiting: one byte
+        // for the first end of a batch wakes it for them all.
+        const bool firstWaiting = starters.ends.empty();
         starters.ends.push_back({job.command, result});
-        wakeCaller();
+        if (firstWaiting) wakeCaller();
     }
 }
 
@@ -284,11 +287,26 @@ Starter* idleStarter() {
 // The caller's thread may change the current directory while a starter
 // starts the program (a refresh of the standings steps out of the WorkDir
 // and back): what the options name from here is named from the root.
+// The current directory is asked of the system again only after this
+// process has changed it.
+const std::string* currentDirectory() {
+    static std::string here;
+    static unsigned seenChanges = 0;
+    static bool known = false;
+    if (known && seenChanges == hostDirectoryChanges()) return &here;
+    char buffer[4096];
+    known = getcwd(buffer, sizeof buffer) != nullptr;
+    if (!known) return nullptr;
+    here = buffer;
+    seenChanges = hostDirectoryChanges();
+    return &here;
+}
+
 bool fromTheRoot(RunOptions& options) {
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr) return false;
+    const std::string* here = currentDirectory();
+    if (here == nullptr) return false;
     for (std::string* path : {&options.directory, &options.errorFile})
-        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = std::string(here) + "/" + hostPath(*path);
+        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = *here + "/" + hostPath(*path);
     return true;
 }
 
@@ -317,16 +335,21 @@ std::optional<CommandEnd> takeEnd() {
     return end;
 }
 
+// A read that gives less than it asked for has emptied the pipe.
 void drainWakePipe() {
     char bytes[64];
-    while (read(starters.wakeRead, bytes, sizeof bytes) > 0) {
-    }
+    ssize_t got;
+    do got = read(starters.wakeRead, bytes, sizeof bytes);
+    while (got == static_cast<ssize_t>(sizeof bytes) || (got < 0 && errno == EINTR));
 }
 
 // Sleeps until a starter hands an end back or, unless `heedInterrupts` is
 // false, an interrupt is noted; the interrupts are held between the look at
 // the note and the sleep, so that none slips in between.
 CommandEnd waitForStarters(bool heedInterrupts) {
+    // An end already handed back needs no sleep, so no interrupts held.
+    if (!(heedInterrupts && pendingInterrupt() != 0))
+        if (std::optional<CommandEnd> ended = takeEnd()) return *ended;
     sigset_t interrupts, before;
     sigemptyset(&interrupts);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
