@@ -388,7 +388,9 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
     failure = lineNotRun;
     if (!command || isBuiltinCopy(*command)) return 0;
     failure = programNotStarted;
-    std::fflush(nullptr);  // the screen's last words (the "In corso" line) show now, not later
+    // The screen's last words (the "In corso" line) show now, not later;
+    // the files are left to the refresh, not flushed at every start.
+    std::fflush(stdout);
     if (options.overlapping) {
         std::optional<std::string> path = lookUpProgram(*command, options);
         const int started = path ? handOver(*command, options, std::move(*path)) : 0;

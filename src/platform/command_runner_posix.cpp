@@ -284,7 +284,9 @@ pid_t spawnProgram(const std::string& path, const CommandLine& command, const Ru
 pid_t startProgram(const CommandLine& command, const RunOptions& options) {
     const std::optional<std::string> path = lookUpProgram(command, options);
     if (!path) return -1;
-    std::fflush(nullptr);  // else buffered text would show after the child's
+    // Else buffered screen text would show after the child's. Only the
+    // screen: our files are closed on exec, and are flushed by a refresh.
+    std::fflush(stdout);
     return spawnProgram(*path, command, options);
 }
 
