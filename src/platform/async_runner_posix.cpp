@@ -287,26 +287,11 @@ Starter* idleStarter() {
 // The caller's thread may change the current directory while a starter
 // starts the program (a refresh of the standings steps out of the WorkDir
 // and back): what the options name from here is named from the root.
-// The current directory is asked of the system again only after this
-// process has changed it.
-const std::string* currentDirectory() {
-    static std::string here;
-    static unsigned seenChanges = 0;
-    static bool known = false;
-    if (known && seenChanges == hostDirectoryChanges()) return &here;
-    char buffer[4096];
-    known = getcwd(buffer, sizeof buffer) != nullptr;
-    if (!known) return nullptr;
-    here = buffer;
-    seenChanges = hostDirectoryChanges();
-    return &here;
-}
-
 bool fromTheRoot(RunOptions& options) {
-    const std::string* here = currentDirectory();
-    if (here == nullptr) return false;
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return false;
     for (std::string* path : {&options.directory, &options.errorFile})
-        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = *here + "/" + hostPath(*path);
+        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = std::string(here) + "/" + hostPath(*path);
     return true;
 }
 

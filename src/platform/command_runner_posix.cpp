@@ -12,9 +12,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <deque>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <initializer_list>
 #include <mutex>

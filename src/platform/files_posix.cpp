@@ -1,7 +1,6 @@
 // Files and directories on the host. Calls interrupted by a signal are
 // retried.
 #include "platform/file_system.h"
-#include "platform/spawn_posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +15,6 @@
 namespace {
 
 constexpr mode_t permissionBits = 0777;
-unsigned directoryChanges = 0;  // changes of the current directory asked for so far
 
 // Reading opens without waiting (a FIFO would block the open itself) and
 // takes only regular files: a device or a FIFO could feed bytes forever or
@@ -200,10 +198,7 @@ public:
     }
 
     bool makeDirectory(const std::string& path) override { return mkdir(path.c_str(), 0777) == 0; }
-    bool changeDirectory(const std::string& path) override {
-        ++directoryChanges;
-        return chdir(path.c_str()) == 0;
-    }
+    bool changeDirectory(const std::string& path) override { return chdir(path.c_str()) == 0; }
     bool removeDirectory(const std::string& path) override { return rmdir(path.c_str()) == 0; }
     bool deleteFile(const std::string& path) override { return unlink(path.c_str()) == 0 || errno == ENOENT; }
     bool renameFile(const std::string& from, const std::string& to) override {
@@ -285,8 +280,6 @@ public:
 FileSystem* current = nullptr;  // nullptr: the host's
 
 }  // namespace
-
-unsigned hostDirectoryChanges() { return directoryChanges; }
 
 // Never destroyed: the clean-up at exit still deletes files after static
 // objects are gone.

@@ -22,6 +22,3 @@ std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOp
 pid_t spawnProgram(const std::string& path, const CommandLine& command, const RunOptions& options);
 // A wait status as the runner gives it: the exit status, or 128 + the signal.
 int resultOfStatus(int status);
-// How many times this process has asked the host to change its current
-// directory: what was known of it holds while this stays the same.
-unsigned hostDirectoryChanges();
