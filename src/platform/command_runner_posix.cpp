@@ -181,6 +181,8 @@ struct SpawnShape {
 };
 
 struct KeptSetup {
+    // Spelled out: clang 14 makes no aggregate from parentheses.
+    explicit KeptSetup(SpawnShape s) : shape(std::move(s)) {}
     SpawnShape shape;
     SpawnSetup setup;
 };
