@@ -169,7 +169,7 @@ struct Starters {
     std::vector<std::unique_ptr<Starter>> all;
     std::deque<CommandEnd> ends;  // ended, not yet taken by the caller
     bool ending = false;          // every program is being ended: start none, kill any just started
-    int wakeRead = -1, wakeWrite = -1;  // one byte per end, to wake the caller's poll
+    int wakeRead = -1, wakeWrite = -1;  // a byte when an end comes to an empty queue, to wake the caller's poll
 };
 
 // Never destroyed: the starters wait on it until the process ends.
@@ -242,8 +242,11 @@ void serve(Starter* self) {
         // Free before the caller hears of the end, so that the next run it
         // starts finds this starter idle.
         self->busy = false;
+        // The caller sleeps only after it found no end waiting: one byte
+        // for the first end of a batch wakes it for them all.
+        const bool firstWaiting = starters.ends.empty();
         starters.ends.push_back({job.command, result});
-        wakeCaller();
+        if (firstWaiting) wakeCaller();
     }
 }
 
@@ -317,16 +320,21 @@ std::optional<CommandEnd> takeEnd() {
     return end;
 }
 
+// A read that gives less than it asked for has emptied the pipe.
 void drainWakePipe() {
     char bytes[64];
-    while (read(starters.wakeRead, bytes, sizeof bytes) > 0) {
-    }
+    ssize_t got;
+    do got = read(starters.wakeRead, bytes, sizeof bytes);
+    while (got == static_cast<ssize_t>(sizeof bytes) || (got < 0 && errno == EINTR));
 }
 
 // Sleeps until a starter hands an end back or, unless `heedInterrupts` is
 // false, an interrupt is noted; the interrupts are held between the look at
 // the note and the sleep, so that none slips in between.
 CommandEnd waitForStarters(bool heedInterrupts) {
+    // An end already handed back needs no sleep, so no interrupts held.
+    if (!(heedInterrupts && pendingInterrupt() != 0))
+        if (std::optional<CommandEnd> ended = takeEnd()) return *ended;
     sigset_t interrupts, before;
     sigemptyset(&interrupts);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
@@ -365,7 +373,9 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
     failure = lineNotRun;
     if (!command || isBuiltinCopy(*command)) return 0;
     failure = programNotStarted;
-    std::fflush(nullptr);  // the screen's last words (the "In corso" line) show now, not later
+    // The screen's last words (the "In corso" line) show now, not later;
+    // the files are left to the refresh, not flushed at every start.
+    std::fflush(stdout);
     if (options.overlapping) {
         std::optional<std::string> path = lookUpProgram(*command, options);
         const int started = path ? handOver(*command, options, std::move(*path)) : 0;

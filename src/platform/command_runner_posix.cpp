@@ -14,8 +14,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -128,7 +130,7 @@ public:
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     bool prepare(const CommandLine& command, const RunOptions& options);
-    int spawn(pid_t& pid, const std::string& path, char* const argv[], char* const envp[]) {
+    int spawn(pid_t& pid, const std::string& path, char* const argv[], char* const envp[]) const {
         return posix_spawn(&pid, path.c_str(), &actions_, &attributes_, argv, envp);
     }
 
@@ -165,6 +167,44 @@ bool SpawnSetup::prepare(const CommandLine& command, const RunOptions& options) 
     }
     return command.output.empty() ||
            posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, command.output.c_str(), replace, 0666) == 0;
+}
+
+// A tournament starts the same two programs with the same redirections in
+// the same directories thousands of times: their set-up is made once (glibc
+// checks the descriptor limit at every redirection added) and kept. Kept
+// set-ups are never changed or freed, so that any starter thread may spawn
+// from one while another is looked up or added.
+struct SpawnShape {
+    std::string input, output, errorFile, directory;
+    bool ownGroup;
+    bool operator==(const SpawnShape&) const = default;
+};
+
+struct KeptSetup {
+    // Spelled out: clang 14 makes no aggregate from parentheses.
+    explicit KeptSetup(SpawnShape s) : shape(std::move(s)) {}
+    SpawnShape shape;
+    SpawnSetup setup;
+};
+
+constexpr std::size_t keptSetupsMost = 160;  // two shapes in every lane, with room to spare
+std::mutex keptSetupsLock;
+std::deque<KeptSetup> keptSetups;  // a deque: what it holds stays in place as it grows
+
+// The kept set-up for this start, made now if it is new; null when none can
+// be kept (the caller then makes one of its own) or it cannot be made.
+const SpawnSetup* keptSetupFor(const CommandLine& command, const RunOptions& options, bool& failed) {
+    SpawnShape shape{command.input, command.output, options.errorFile, options.directory, options.ownGroup};
+    failed = false;
+    std::lock_guard<std::mutex> held(keptSetupsLock);
+    for (const KeptSetup& kept : keptSetups)
+        if (kept.shape == shape) return &kept.setup;
+    if (keptSetups.size() >= keptSetupsMost) return nullptr;
+    KeptSetup& made = keptSetups.emplace_back(std::move(shape));
+    if (made.setup.prepare(command, options)) return &made.setup;
+    keptSetups.pop_back();
+    failed = true;
+    return nullptr;
 }
 
 // Our environment with the run's own entries, each replacing one of the same name.
@@ -232,8 +272,12 @@ std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOp
 // costs the same from a process of any size and from any thread.
 pid_t spawnProgram(const std::string& path, const CommandLine& command, const RunOptions& options) {
     std::vector<char*> argv = argumentsOf(command);
-    SpawnSetup setup;
-    if (!setup.prepare(command, options)) return -1;
+    bool failed = false;
+    const SpawnSetup* kept = keptSetupFor(command, options, failed);
+    if (failed) return -1;
+    std::optional<SpawnSetup> own;
+    if (kept == nullptr && !own.emplace().prepare(command, options)) return -1;
+    const SpawnSetup& setup = kept != nullptr ? *kept : *own;
     const ChildEnvironment environment(options.environment);
     pid_t pid = 0;
     return setup.spawn(pid, path, argv.data(), environment.data()) == 0 ? pid : -1;
@@ -242,7 +286,9 @@ pid_t spawnProgram(const std::string& path, const CommandLine& command, const Ru
 pid_t startProgram(const CommandLine& command, const RunOptions& options) {
     const std::optional<std::string> path = lookUpProgram(command, options);
     if (!path) return -1;
-    std::fflush(nullptr);  // else buffered text would show after the child's
+    // Else buffered screen text would show after the child's. Only the
+    // screen: our files are closed on exec, and are flushed by a refresh.
+    std::fflush(stdout);
     return spawnProgram(*path, command, options);
 }
 

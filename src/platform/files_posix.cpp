@@ -2,6 +2,7 @@
 // retried.
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,22 +18,85 @@ constexpr mode_t permissionBits = 0777;
 
 // Reading opens without waiting (a FIFO would block the open itself) and
 // takes only regular files: a device or a FIFO could feed bytes forever or
-// none at all. A link to a regular file is followed.
-std::FILE* openForReading(const std::string& path, const char* hostMode) {
+// none at all. A link to a regular file is followed. On a regular file the
+// no-wait flag changes nothing, so it is left set: the game's report is
+// read after every run, in an open, a stat, the reads and a close.
+int openForReading(const std::string& path) {
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, hostMode);
-    if (f == nullptr) ::close(fd);
-    return f;
+    return fd;
 }
+
+// A file open for reading, buffered as a stdio stream would be (small reads
+// are served from one block read ahead, large ones go straight through), but
+// with no stream set up around the descriptor. An end once seen stays seen
+// until a seek, as with stdio.
+class PosixReadStream final : public FileStream {
+public:
+    explicit PosixReadStream(int fd) : fd_(fd) {}
+    ~PosixReadStream() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::size_t read(char* buffer, std::size_t size) override {
+        std::size_t given = takeBuffered(buffer, size);
+        if (given == size || ended_) return given;
+        if (size - given >= sizeof block_) return given + readDirect(buffer + given, size - given);
+        blockEnd_ = readDirect(block_, sizeof block_);
+        blockAt_ = 0;
+        return given + takeBuffered(buffer + given, size - given);
+    }
+    bool put(std::string_view) override { return false; }
+    bool seek(int64_t offset) override {
+        blockAt_ = blockEnd_ = 0;
+        ended_ = false;
+        return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    }
+    int64_t length() override {
+        struct stat st;
+        if (fstat(fd_, &st) != 0) return -1;
+        return static_cast<int64_t>(st.st_size);
+    }
+    bool flush() override { return true; }
+    bool commit() override { return true; }
+    bool close() override {
+        // Not retried: after EINTR the descriptor may already be gone.
+        const bool ok = !failed_ && ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+
+private:
+    std::size_t takeBuffered(char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, blockEnd_ - blockAt_);
+        std::memcpy(buffer, block_ + blockAt_, n);
+        blockAt_ += n;
+        return n;
+    }
+    std::size_t readDirect(char* buffer, std::size_t size) {
+        ssize_t got;
+        do got = ::read(fd_, buffer, size);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            ended_ = true;
+            if (got < 0) failed_ = true;
+            return 0;
+        }
+        return static_cast<std::size_t>(got);
+    }
+
+    int fd_;
+    char block_[4096];
+    std::size_t blockAt_ = 0, blockEnd_ = 0;  // the part of block_ not yet given
+    bool ended_ = false;                      // a read gave the end or failed
+    bool failed_ = false;                     // a read failed
+};
 
 class PosixFileStream final : public FileStream {
 public:
@@ -121,13 +185,14 @@ public:
     std::unique_ptr<FileStream> open(const std::string& path, char mode) override {
         // Close-on-exec: the open log must not be inherited by every game run.
         char hostMode[4] = {mode, 'b', 'e', '\0'};
-        std::FILE* f = nullptr;
         if (mode == 'r') {
-            f = openForReading(path, "rb");
-        } else {
-            do f = std::fopen(path.c_str(), hostMode);
-            while (f == nullptr && errno == EINTR);
+            const int fd = openForReading(path);
+            if (fd < 0) return nullptr;
+            return std::make_unique<PosixReadStream>(fd);
         }
+        std::FILE* f = nullptr;
+        do f = std::fopen(path.c_str(), hostMode);
+        while (f == nullptr && errno == EINTR);
         if (f == nullptr) return nullptr;
         return std::make_unique<PosixFileStream>(f);
     }

@@ -50,13 +50,11 @@ void noteProgramStarted(int pid, bool ownGroup) {
     }
 }
 
+// A look at each slot first: only the one that holds the program is written.
 void noteProgramEnded(int pid) {
     for (std::atomic<int>& slot : running) {
-        int target = pid;
-        if (!slot.compare_exchange_strong(target, 0)) {
-            target = -pid;
-            slot.compare_exchange_strong(target, 0);
-        }
+        int target = slot.load(std::memory_order_relaxed);
+        if (target == pid || target == -pid) slot.compare_exchange_strong(target, 0);
     }
 }
 

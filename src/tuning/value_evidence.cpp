@@ -100,6 +100,15 @@ double bernoulliSpread(const OpponentTally& s) {
 
 }  // namespace
 
+int stopPairDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double confidence) {
+    if (values.size() < 2) return 0;
+    // The leader sampled from the posterior, not the estimate's: a leader
+    // that is not yet settled still gets challenged by the others in turn.
+    int leader = sampledLeader(values, random);
+    if (random.unit() < 0.5) return leader;
+    return closestRival(values, leader, comparisonAlpha(confidence, values.size()));
+}
+
 int32_t scheduleOpponents() { return state.robotCount > 1 ? state.robotCount - 1 : 0; }
 
 std::vector<OpponentTally> opponentTallies(const ValueTally& tally, int32_t opponents) {
@@ -253,6 +262,8 @@ std::string evidenceVerdict(const std::vector<ValueEvidence>& values, int leader
 }
 
 int stratifiedTopTwoDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double leaderShare) {
+    // The stop waits on the leader's closest comparison: -x plays it.
+    if (state.stopTenths > 0) return stopPairDraw(values, random, state.stopTenths / 10.0);
     int leader = sampledLeader(values, random);
     if (values.size() < 2 || random.unit() < leaderShare) return leader;
     for (int i = 0; i < maxResamples; ++i) {

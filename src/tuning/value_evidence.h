@@ -83,7 +83,8 @@ std::string confidenceText(double confidence);
 
 // The bayes draw on the strata: each value's balanced share sampled from
 // the posterior of every stratum (an unmet one uniform), top-two as in
-// topTwoDraw. Gives the index of the value to play.
+// topTwoDraw; under -x (a stop in the tournament record) stopPairDraw.
+// Gives the index of the value to play.
 int stratifiedTopTwoDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double leaderShare = topTwoLeaderShare);
 
 // Where the next run tells the leader from its closest rival best: per
@@ -92,3 +93,9 @@ int stratifiedTopTwoDraw(const std::vector<ValueEvidence>& values, BayesRandom& 
 // least `floorShare` of an even split. Sums to 1.
 std::vector<double> opponentShares(const std::vector<ValueEvidence>& values, int leader, double confidence,
                                    double floorShare = 0.1);
+
+// The bayes draw under -x: a leader sampled as in stratifiedTopTwoDraw or,
+// half the time, its closest rival, the value the leader is least surely
+// better than by differenceLowerBound at `confidence` percent. The stop
+// waits only on that comparison, so its runs go there.
+int stopPairDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double confidence);

@@ -193,6 +193,27 @@ TEST_P(FileSystemTest, CopyCommandKeepsBytesAndPermissionBits) {
     EXPECT_EQ(got("out"), "") << "copy prints nothing, but its output file is made";
 }
 
+// Small reads (byte by byte), large ones (the rest in one piece), the end,
+// and a seek back from the end: the bytes come in order, none twice.
+TEST_P(FileSystemTest, ReadsInSmallAndLargePiecesAndAgainAfterASeek) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>(i * 7 % 251));
+    put("big", bytes);
+    std::unique_ptr<File> in = File::open("big", "rb");
+    ASSERT_NE(in, nullptr);
+    std::string read;
+    for (int i = 0; i < 1000; ++i) read.push_back(static_cast<char>(in->getByte()));
+    in->readRest(read);
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(in->getByte(), -1);
+    ASSERT_TRUE(in->seek(4095));
+    EXPECT_EQ(in->getByte(), static_cast<unsigned char>(bytes[4095]));
+    std::string rest;
+    in->readRest(rest);
+    EXPECT_EQ(rest, bytes.substr(4096));
+    EXPECT_TRUE(in->close());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothHosts, FileSystemTest, ::testing::Values(Host::posix, Host::memory),
                          [](const auto& info) { return info.param == Host::posix ? "posix" : "memory"; });
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "state/tournament_state.h"
 #include "support/state_fixture.h"
 
 namespace {
@@ -118,6 +119,30 @@ TEST(ValueEvidenceTest, StratifiedDrawPlaysTheLeaderAndItsChallengers) {
     for (int i = 0; i < 4000; ++i) ++counts[stratifiedTopTwoDraw(v, random)];
     EXPECT_GT(counts[2], 400);
     EXPECT_GT(counts[0], counts[1]);
+}
+
+// Under -x the runs go to the comparison the stop waits on: the leader and
+// the value it is least surely better than. Here that is c, hardly played,
+// whose bound on a − c is the lowest; d, close on the estimate but long
+// measured, and b, far behind, get next to nothing. The plain top-two draw
+// on the same evidence spreads its challenger runs over c and d alike.
+class StopDrawTest : public unit::StateTest {};
+TEST_F(StopDrawTest, PlaysTheLeaderAndItsClosestRivalOnly) {
+    std::vector<ValueEvidence> v{evidence("a", {{400, 300, 1}, {400, 300, 1}}), evidence("b", {{400, 100, 1}, {400, 100, 1}}),
+                                 evidence("c", {{20, 12, 1}, {20, 12, 1}}), evidence("d", {{400, 280, 1}, {400, 280, 1}})};
+    BayesRandom random(5);
+    std::map<int, int> counts;
+    state.stopTenths = 950;
+    for (int i = 0; i < 4000; ++i) ++counts[stratifiedTopTwoDraw(v, random)];
+    EXPECT_NEAR(counts[0], 2000, 200);
+    EXPECT_NEAR(counts[2], 2000, 200);
+    EXPECT_LT(counts[3], 100);
+    EXPECT_EQ(counts[1], 0);
+    state.stopTenths = 0;
+    counts.clear();
+    for (int i = 0; i < 4000; ++i) ++counts[stratifiedTopTwoDraw(v, random)];
+    EXPECT_GT(counts[3], 600);
+    EXPECT_GT(counts[2], 600);
 }
 
 // The leader and its rival differ against the first opponent only: that
