@@ -8,7 +8,6 @@
 #include "persist/kept_bytes.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/program_end.h"
 #include "state/arith.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"

@@ -6,7 +6,6 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/program_end.h"
 #include "persist/kept_bytes.h"
 #include "state/arith.h"
 #include "state/match_list_data.h"

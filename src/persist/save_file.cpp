@@ -15,7 +15,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "persist/tally_file.h"
-#include "platform/program_end.h"
 #include "state/arith.h"
 #include "state/match_list_data.h"
 #include "state/program_stop.h"

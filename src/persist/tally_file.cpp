@@ -30,7 +30,6 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/program_end.h"
 #include "state/match_list_data.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"

@@ -4,7 +4,6 @@
 #include "setup/workdir.h"
 
 #include <string>
-#include <utility>
 
 #include "platform/async_runner.h"
 #include "platform/command_runner.h"
