@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "shell/startup.h"
 #include "state/tournament_state.h"
+#include "persist/results_files.h"
 #include "tuning/report.h"
 #include "tuning/value_results.h"
 #include "tuning/value_tallies.h"

@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 #include "setup/command_file.h"
 #include "shell/switches.h"
+#include "state/number_text.h"
 #include "state/tournament_state.h"
 
 namespace {

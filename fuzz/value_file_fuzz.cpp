@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "persist/pool_file.h"
 #include "platform/clock_random.h"
 #include "platform/files.h"
 #include "state/tournament_state.h"

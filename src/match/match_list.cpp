@@ -8,8 +8,8 @@
 
 #include "platform/clock_random.h"
 #include "platform/console.h"
-#include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -65,10 +65,6 @@ void shuffleList(int32_t entryCount) {
 
 }  // namespace
 
-uint8_t& seatOf(int32_t entry, int seat) { return state.matchList[static_cast<int64_t>(entry) * seats() + seat]; }
-
-int32_t matchListCapacity() { return matchListBytes / seats(); }
-
 int32_t buildMatchList() {
     int32_t entryCount = state.faceToFace ? twoSeatCount() : fourSeatCount();
     if (entryCount > matchListCapacity()) {
@@ -88,17 +84,4 @@ void swapEntries(int32_t p, int32_t q) {
 void shuffleSeats(int32_t e) {
     int n = seats();
     for (int s = 0; s < n; ++s) std::swap(seatOf(e, s), seatOf(e, nextRandom() % n));
-}
-
-std::string entryRobots(int32_t e) {
-    int seatCount = seats();
-    int robots[4];
-    for (int s = 0; s < seatCount; ++s) robots[s] = seatOf(e, s);
-    std::sort(robots, robots + seatCount);
-    std::string text;
-    for (int s = 0; s < seatCount; ++s) {
-        if (s > 0) text += '-';
-        text += std::to_string(robots[s]);
-    }
-    return text;
 }

@@ -4,14 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-// Seats per entry in the current mode.
-inline int seatsPerEntry(bool faceToFace) { return faceToFace ? 2 : 4; }
-// Robot number at seat `seat` of entry `entry`.
-uint8_t& seatOf(int32_t entry, int seat);
-// Entries the MatchList block holds in the current mode.
-int32_t matchListCapacity();
+#include "state/match_list_data.h"
 
 // Builds the schedule from robotCount and leaderCount, shuffled unless
 // keepOrder; gives entryCount. Stops the program (fatalStop) when the
@@ -21,6 +15,3 @@ int32_t buildMatchList();
 void swapEntries(int32_t p, int32_t q);
 // Permutes the seats of entry e in place.
 void shuffleSeats(int32_t e);
-// The robots of entry e in ascending order joined by '-' ("0-3-5-9"),
-// whatever order its seats are in: what names the entry in the tallies.
-std::string entryRobots(int32_t e);

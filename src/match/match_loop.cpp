@@ -10,6 +10,7 @@
 #include "match/game_clock.h"
 #include "match/match_list.h"
 #include "match/progress_line.h"
+#include "match/report_refresh.h"
 #include "match/result_reader.h"
 #include "match/run_order.h"
 #include "match/run_stop.h"
@@ -28,11 +29,12 @@
 #include "setup/input_checks.h"
 #include "setup/lanes.h"
 #include "setup/workdir.h"
-#include "shell/usage.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
+#include "state/robot_names.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
 #include "tuning/draw_policy.h"
-#include "tuning/report.h"
 #include "tuning/value_pool.h"
 #include "tuning/value_results.h"
 
@@ -73,6 +75,8 @@ struct Loop {
     int64_t appliedLogEnd = 0;       // where the log's last applied report ends
 };
 
+void (*usageScreens)() = nullptr;  // the shell's, shown for a command file that cannot be opened
+
 const char* const duringTournament = "\n\n\nDurante il torneo:\nS: salva la situazione\nQ: abbandona il torneo";
 
 int32_t prepareNewTournament() {
@@ -83,7 +87,10 @@ int32_t prepareNewTournament() {
     }
     requireRegularIfPresent(state.commandFileName.view());
     std::unique_ptr<File> commands = File::open(state.commandFileName.view(), "rb");
-    if (commands == nullptr) showUsage();
+    if (commands == nullptr) {
+        if (usageScreens != nullptr) usageScreens();
+        endProgram(255);
+    }
     setUpTournament(*commands, fromCommandFile);
     commands.reset();
     int32_t entryCount = buildMatchList();
@@ -542,6 +549,8 @@ void setUpOrAbandon(Loop& loop, bool fresh) {
 }
 
 }  // namespace
+
+void setUsageScreens(void (*show)()) { usageScreens = show; }
 
 bool runTournament(bool fresh) {
     // A new schedule has played nothing; a resume reads its runs with the tallies.

@@ -9,11 +9,10 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "setup/error_file.h"
-#include "setup/workdir.h"
-#include "shell/switches.h"
+#include "state/number_text.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
-#include "tuning/value_pool.h"
-#include "tuning/value_tallies.h"
+#include "tuning/outcome_rule.h"
 
 namespace {
 
@@ -125,13 +124,6 @@ bool lastNameMatches(const ResultRing& ring, const PlayedRun& run) {
 }
 
 }  // namespace
-
-void applySeatOutcome(int32_t entry, SeatOutcome outcome) {
-    tallySeat(poolSlot(state.pickIndex), entryRobots(entry), outcome);
-    if (outcome == SeatOutcome::win) rewardValue(state.winReward);
-    else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
-    else penaliseValue(state.lossPenalty);
-}
 
 RunOutcomes readRunResult(const PlayedRun& run) {
     if (state.logMode != 0) copyReportToLog(run);

@@ -1,12 +1,12 @@
 // Reading a game run's outcome from its report "L": copy to the log, the
-// wins and ties of every seat, and the reward or penalty of the drawn value.
+// wins and ties of every seat, handed to the outcome rule.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "setup/error_file.h"
-#include "tuning/value_tallies.h"
+#include "tuning/outcome_rule.h"
 
 // One ended game run as its result is read: where its report lies and the
 // seat order it was played in (the entry's own order moves on meanwhile).
@@ -17,19 +17,10 @@ struct PlayedRun {
     std::string errorFile = std::string(errorFileName);  // its game's standard error, seen from the WorkDir
 };
 
-// How the seats of the robot under test ended in one run, in seat order.
-struct RunOutcomes {
-    int count = 0;
-    SeatOutcome seats[4] = {};
-};
-
 // Called in the WorkDir after every successful game run, with pickIndex on
 // a slot of the run's value. Stops the program (fatalStop) when the report is
 // missing, the log cannot be written, or the report does not end with one
 // complete result group per seat. Gives what it applied.
 RunOutcomes readRunResult(const PlayedRun& run);
-// One seat of the robot under test in `entry`: counted for the value at
-// pickIndex, which it rewards or penalises.
-void applySeatOutcome(int32_t entry, SeatOutcome outcome);
 // The same for the run of the current entry (matchIndex) whose report is "L".
 void readMatchResult();

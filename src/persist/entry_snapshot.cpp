@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "persist/match_log.h"
 #include "persist/run_table.h"
 #include "persist/save_file.h"
 #include "state/arith.h"
+#include "state/match_list_data.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"
 
@@ -37,32 +38,15 @@ struct EntrySnapshot {
     int schedules = 0;              // schedules begun by this program: 2 in the 4vs4 phase of -a
 } snapshot;
 
-// While it lives, the pool operations act on the snapshot's pool and tallies.
-class OnSnapshot {
-public:
-    OnSnapshot() { exchange(); }
-    ~OnSnapshot() { exchange(); }
-    OnSnapshot(const OnSnapshot&) = delete;
-    OnSnapshot& operator=(const OnSnapshot&) = delete;
-
-private:
-    void exchange() {
-        std::swap(state.valuePool, pool_);
-        std::swap(state.poolCount, snapshot.poolCount);
-        std::swap(state.pickIndex, pickIndex_);
-        std::swap(state.valueTallies, snapshot.tallies);
-    }
-    char* pool_ = snapshot.pool.data();
-    int32_t pickIndex_ = 0;
-};
-
+// The rule of the live pool, applied to the snapshot's own pool and tallies.
 void applyToSnapshot(const NotedRun& run) {
-    OnSnapshot on;
-    pickValue(run.value, run.slot);
+    int32_t pick = 0;
+    PoolSlots pool{snapshot.pool.data(), snapshot.poolCount, pick};
+    pickValue(pool, run.value, run.slot);
     // Every value keeps a copy in any pool played from the same start.
-    if (state.pickIndex < 0 || state.pickIndex >= state.poolCount || std::strcmp(poolSlot(state.pickIndex), run.value) != 0)
-        return;
-    for (int k = 0; k < run.outcomes.count; ++k) applySeatOutcome(run.entry, run.outcomes.seats[k]);
+    if (!holdsPicked(pool, run.value)) return;
+    const std::string stratum = entryRobots(run.entry);
+    for (int k = 0; k < run.outcomes.count; ++k) applyOutcome(pool, snapshot.tallies, stratum, run.outcomes.seats[k]);
 }
 
 void keepSpans(const NotedRun& run) {

@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-#include "match/result_reader.h"
 #include "persist/kept_bytes.h"
+#include "tuning/outcome_rule.h"
 
 // Where a run's report lies in the log and its row in the per-run table.
 struct RunSpans {

@@ -8,9 +8,8 @@
 #include "persist/kept_bytes.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/program_end.h"
-#include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -34,8 +33,7 @@ void requireLogForCounter() {
         state.logMode = 1;
         return;
     }
-    enterWorkDir();
-    fatalStop();
+    fatalStopFromStartDir();
 }
 
 void adjustRunsPerEntry() {
@@ -72,9 +70,8 @@ void openMatchLog(int32_t entryCount) {
     state.keptLogBytes = -1;
     if (kept) state.logStream = File::open(name, append ? "ab" : "wb");
     if (state.logStream == nullptr) {
-        deleteStagedTools();
         screenPrint("\n\nNon riesco a creare il file di log.\n");
-        endProgram(255);
+        cannotMakeFileStop();
     }
     if (state.logMode == 1) writeLogHeader(entryCount);
 }

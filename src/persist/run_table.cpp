@@ -4,13 +4,12 @@
 
 #include <memory>
 
-#include "match/match_list.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/program_end.h"
 #include "persist/kept_bytes.h"
-#include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/match_list_data.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -77,9 +76,8 @@ namespace {
 // As for the log: the staged tools go, the WorkDir stays for the set-up's
 // own clean-up.
 [[noreturn]] void cannotOpen(const std::string& name) {
-    deleteStagedTools();
     screenPrint("\n\nNon riesco a creare il file %s.\n", name.c_str());
-    endProgram(255);
+    cannotMakeFileStop();
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "match/result_reader.h"
 #include "persist/kept_bytes.h"
+#include "tuning/outcome_rule.h"
 
 // The table's extension.
 constexpr const char* runTableExtension = ".partite.csv";

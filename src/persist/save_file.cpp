@@ -7,17 +7,17 @@
 #include <string>
 #include <string_view>
 
-#include "match/match_list.h"
 #include "persist/match_log.h"
+#include "persist/option_lines.h"
+#include "persist/pool_file.h"
 #include "persist/run_table.h"
 #include "persist/save_commit.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "persist/tally_file.h"
-#include "platform/program_end.h"
-#include "setup/command_file.h"
-#include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/match_list_data.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"
 
@@ -154,8 +154,7 @@ namespace {
 // tournament. The save itself stays for the user to look at.
 [[noreturn]] void damagedSave() {
     screenPrint("\nErrore nel file .dat\n");
-    cleanUpWorkDir();
-    endProgram(255);
+    refusedFileStop();
 }
 
 int32_t readSaveNumber(File& save) {
@@ -257,9 +256,8 @@ void requireContinuedLog() {
     if (state.logMode != 2) return;
     std::string name = std::string(state.tournamentName.view()) + ".log";
     if (File::open(name, "rt") == nullptr) {
-        deleteStagedTools();
         screenPrint("File di log non trovato\n");
-        endProgram(255);
+        cannotMakeFileStop();
     }
 }
 

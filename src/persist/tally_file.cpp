@@ -30,9 +30,8 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "match/match_list.h"
-#include "platform/program_end.h"
-#include "setup/workdir.h"
+#include "state/match_list_data.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 #include "tuning/draw_policy.h"
 
@@ -45,8 +44,7 @@ std::string fileName() { return std::string(state.tournamentName.view()) + tally
 
 [[noreturn]] void damagedTallies() {
     screenPrint("\nErrore nel file %s\n", fileName().c_str());
-    cleanUpWorkDir();
-    endProgram(255);
+    refusedFileStop();
 }
 
 std::vector<std::string_view> wordsOf(std::string_view line) {

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "persist/pool_file.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "setup/input_checks.h"
 #include "setup/tools.h"
 #include "setup/workdir.h"
-#include "shell/refuse.h"
-#include "shell/switches.h"
 #include "state/arith.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
 #include "tuning/value_pool.h"
 
@@ -130,21 +130,6 @@ void setCounterCommand(const char* line) {
 }
 
 }  // namespace
-
-char optionLetter(std::string_view line) {
-    char c = line.empty() ? '\0' : line[0];
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-int16_t intervalOf(std::string_view line) {
-    int16_t interval = low16(numberAfterEquals(line));
-    return interval == 0 ? 100 : interval;
-}
-
-std::string reportNameOf(std::string_view value) {
-    value = value.substr(0, value.find('\r'));
-    return std::string(value.substr(0, value.find('\n')));
-}
 
 void applyOptionLine(const char* line) {
     char first = optionLetter(line);

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "persist/option_lines.h"
 #include "platform/files.h"
-
-enum SetupSource { fromCommandFile = 0, fromSaveFile = 1 };
+#include "setup/setup_source.h"
 
 // Reads `stream` from its first byte and does the whole set-up; a save file
 // is left after its head for readSaveTail. Ends the program on any failure.
@@ -17,11 +17,3 @@ void setUpTournament(File& stream, int source);
 
 // Acts on one option line of a command file as delivered by the line reader.
 void applyOptionLine(const char* line);
-
-// Shared by the option rows of a save file, which follow the same rules:
-// The option a line names: its first character, in upper case.
-char optionLetter(std::string_view line);
-// The refresh interval of an "M=" line: the number after "=", 0 meaning 100.
-int16_t intervalOf(std::string_view line);
-// A "D=" value up to its first carriage return, then its first line feed.
-std::string reportNameOf(std::string_view value);

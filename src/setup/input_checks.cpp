@@ -14,17 +14,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "setup/command_file.h"
+#include "setup/setup_source.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
-
-void refuseNotRegular(const char* name) {
-    screenPrint("\nErrore: %s non e' un file regolare\n", name);
-    endProgram(255);
-}
-
-void requireRegularIfPresent(std::string_view name) {
-    if (fileKind(name) == FileKind::other) refuseNotRegular(std::string(name).c_str());
-}
 
 namespace {
 

@@ -3,14 +3,6 @@
 // message names the input at fault and the program ends with exit code 255.
 #pragma once
 
-#include <string_view>
-
-// "\nErrore: <name> non e' un file regolare\n", exit code 255.
-[[noreturn]] void refuseNotRegular(const char* name);
-// Refuses `name` when it exists and is not a regular file (a directory, a
-// FIFO, a device); a link to a regular file is one.
-void requireRegularIfPresent(std::string_view name);
-
 // The checks of a tournament whose robots are read and whose WorkDir is not
 // made yet, for the command file (source 0) or a save (source 1): robots and
 // tools that are no regular files, two different robots that would be staged

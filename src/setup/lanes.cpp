@@ -9,7 +9,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "setup/error_file.h"
-#include "setup/workdir.h"
+#include "state/program_stop.h"
+#include "state/robot_names.h"
 #include "state/tournament_state.h"
 
 namespace {

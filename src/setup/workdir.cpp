@@ -4,7 +4,6 @@
 #include "setup/workdir.h"
 
 #include <string>
-#include <utility>
 
 #include "platform/async_runner.h"
 #include "platform/command_runner.h"
@@ -13,13 +12,20 @@
 #include "platform/program_end.h"
 #include "setup/error_file.h"
 #include "setup/lanes.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {
 
 bool workDirCreated = false;  // this run made the WorkDir
 bool insideWorkDir = false;   // the WorkDir is the current directory
-void (*errorStopAction)() = nullptr;  // run by fatalStop before the clean-up
+
+void closeLogAndCleanUp();
+void registerStopCleanUps();
+
+// Registered before main runs, so that every stop cleans up whatever WorkDir
+// the tournament's name finds, as it always has.
+const bool stopCleanUpsRegistered = (registerStopCleanUps(), true);
 
 std::string inWorkDir(std::string_view name) {
     return std::string(state.tournamentName.view()) + "\\" + std::string(name);
@@ -151,8 +157,6 @@ void enterStartDir() {
     if (insideWorkDir && changeDirectory("..")) insideWorkDir = false;
 }
 
-std::string robotFileName(int slot) { return fileNameOf(state.robotArgs[slot]); }
-
 void deleteStagedRobot(int16_t slot) { deleteFile(fileNameOf(state.robotArgs[slot])); }
 
 void deleteStagedTools() {
@@ -189,8 +193,6 @@ void abandonWorkDir() {
     workDirCreated = false;
 }
 
-void setErrorStopAction(void (*action)()) { errorStopAction = action; }
-
 namespace {
 void closeLogAndCleanUp() {
     if (state.logMode != 0 && state.logStream != nullptr) {
@@ -202,29 +204,12 @@ void closeLogAndCleanUp() {
     // What a killed program left there (a half-written robot, say) goes too.
     if (mine && isDirectory(state.tournamentName.view()) && !insideWorkDir) removeDirectoryWhole(state.tournamentName.view());
 }
+
+void registerStopCleanUps() {
+    setStopCleanUps({.whole = closeLogAndCleanUp, .workDir = cleanUpWorkDir, .stagedTools = deleteStagedTools,
+                     .intoWorkDir = enterWorkDir});
+}
 }  // namespace
-
-// A run that fails stops the tournament once the others under way have ended.
-void fatalStop() {
-    waitForAllCommands();
-    // Taken once: a failing error save ends through here again.
-    if (void (*action)() = std::exchange(errorStopAction, nullptr)) action();
-    closeLogAndCleanUp();
-    endStop(255);
-}
-
-void interruptStop(int sig) {
-    endAllCommands();
-    errorStopAction = nullptr;
-    closeLogAndCleanUp();
-    endProgramBySignal(sig);
-}
-
-void endStop(int code) {
-    // A stop that an interrupt caused (its program ended by it) ends by the interrupt.
-    if (int sig = pendingInterrupt()) endProgramBySignal(sig);
-    endProgram(code);
-}
 
 void setupError(int kind) {
     if (workDirCreated) deleteStagedTools();

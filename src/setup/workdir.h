@@ -1,6 +1,6 @@
 // The working directory of a tournament: its creation (the guard against a
 // second tournament of the same name), the staging of the robots, the
-// deletion of staged files, the clean-up, and the two stop operations.
+// deletion of staged files, and the clean-up it registers for the stops.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,6 @@ void stageRobots();
 void enterWorkDir();
 void enterStartDir();
 
-// The file robotArgs[slot] names, without its blank.
-std::string robotFileName(int slot);
 // Deletes the file robotArgs[slot] names (without its blank), here.
 void deleteStagedRobot(int16_t slot);
 // Deletes the staged game and preprocessor, seen from StartDir.
@@ -31,20 +29,9 @@ void deleteStagedTools();
 // Removes every staged file and the WorkDir; StartDir is current afterwards.
 void cleanUpWorkDir();
 
-// An interrupt in mid-run: closes the log, cleans up the WorkDir and ends
-// the program by the signal.
-[[noreturn]] void interruptStop(int sig);
 // Removes the WorkDir this run made, whatever it holds, when a set-up stops
 // before the match loop; a WorkDir that was there before is never touched.
 void abandonWorkDir();
-// Runs the error stop action (see setErrorStopAction), closes the log,
-// cleans up the WorkDir and ends with exit code 255.
-[[noreturn]] void fatalStop();
-// The action fatalStop takes once before its clean-up, while the WorkDir is
-// still current: the match loop's error save. nullptr for none.
-void setErrorStopAction(void (*action)());
-// Ends the program with `code`, or by the interrupt that is pending.
-[[noreturn]] void endStop(int code);
 // Set-up failure kinds: the command file, the save file, a robot.
 enum SetupErrorKind { commandFileError = 0, saveFileError = 1, compileError = 2 };
 // Prints the kind's message and ends with exit code 255; the WorkDir stays.

@@ -10,7 +10,7 @@
 #include "platform/program_end.h"
 #include "setup/workdir.h"
 #include "shell/banner.h"
-#include "shell/refuse.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
 
 namespace {

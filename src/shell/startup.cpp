@@ -2,8 +2,10 @@
 // names, the new-or-resume decision, the tournament and its second phase.
 #include "shell/startup.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "match/match_loop.h"
 #include "persist/save_commit.h"
@@ -15,6 +17,8 @@
 #include "shell/banner.h"
 #include "shell/remote.h"
 #include "shell/switches.h"
+#include "shell/usage.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -39,14 +43,36 @@ void runSecondPhase() {
 
 }  // namespace
 
+namespace {
+
+// The two blocks, made once and kept for the life of the process; the
+// record holds where they lie.
+std::vector<uint8_t> matchListBlock;
+std::vector<char> valuePoolBlock;
+
+// The block, made `bytes` long the first time; null when there is no memory for it.
+template <class Byte>
+Byte* blockOf(std::vector<Byte>& block, int bytes) {
+    if (block.empty()) {
+        try {
+            block.assign(static_cast<std::size_t>(bytes), Byte{});
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return block.data();
+}
+
+}  // namespace
+
 void allocateStorage() {
-    // The blocks live as long as the process; a second call (tests) reuses them.
-    if (state.matchList == nullptr) state.matchList = new (std::nothrow) uint8_t[matchListBytes]();
+    // A second call (tests) reuses the blocks.
+    state.matchList = blockOf(matchListBlock, matchListBytes);
     if (state.matchList == nullptr) {
         screenPrint("Memoria non allocata\n");
         endProgram(255);
     }
-    if (state.valuePool == nullptr) state.valuePool = new (std::nothrow) char[valuePoolBytes]();
+    state.valuePool = blockOf(valuePoolBlock, valuePoolBytes);
     if (state.valuePool == nullptr) {
         screenPrint("Memoria non allocata\n");
         endProgram(255);
@@ -81,6 +107,7 @@ bool decideNewOrResume() {
 
 int tornixMain(int argc, char** argv) {
     dispatchRemoteCommand(argc, argv);
+    setUsageScreens(showUsage);
     readSwitches(argc, argv);
     deleteFile("cmnd");
     if (!state.quiet) showFirstBanner();

@@ -1,161 +1,25 @@
 // Switch reading and name derivation for a tournament start.
 #include "shell/switches.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
 
-#include "platform/async_runner.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
-#include "shell/refuse.h"
+#include "shell/switch_table.h"
 #include "shell/usage.h"
+#include "state/refusals.h"
 #include "state/tournament_state.h"
-#include "tuning/draw_policy.h"
-
-int32_t numberAfterEquals(std::string_view text) {
-    std::size_t at = text.find('=');
-    if (at == std::string_view::npos) return 0;
-    std::size_t i = at + 1;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    uint32_t n = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10u + static_cast<uint32_t>(text[i] - '0');
-    return static_cast<int32_t>(negative ? 0u - n : n);
-}
 
 namespace {
-
-// The text of a switch: from its fourth character on, whatever the third is.
-std::string_view switchText(std::string_view arg) { return arg.size() < 4 ? std::string_view() : arg.substr(3); }
-
-template <class Text>
-void storeSwitchText(Text& field, std::string_view arg) {
-    if (!field.set(switchText(arg))) refuseLongText("lo switch", std::string(arg).c_str(), static_cast<int>(Text::capacity));
-}
-
-// A number switch's value: "=", then blanks, an optional sign and at least
-// one digit (what follows the digits is not looked at, as "-m=3abc" gives 3),
-// within [lowest, highest]. Anything else is refused, naming the switch.
-int16_t switchNumberIn(std::string_view arg, int32_t lowest, int32_t highest) {
-    std::size_t at = arg.find('=');
-    std::size_t i = at == std::string_view::npos ? arg.size() : at + 1;
-    while (i < arg.size() && (arg[i] == ' ' || (arg[i] >= '\t' && arg[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < arg.size() && (arg[i] == '+' || arg[i] == '-')) negative = arg[i++] == '-';
-    bool digits = i < arg.size() && arg[i] >= '0' && arg[i] <= '9';
-    int64_t value = 0;
-    for (; digits && i < arg.size() && arg[i] >= '0' && arg[i] <= '9'; ++i) value = std::min<int64_t>(value * 10 + (arg[i] - '0'), INT32_MAX + 1LL);
-    if (negative) value = -value;
-    if (!digits || value < lowest || value > highest) {
-        screenPrint("\nErrore: valore non valido nello switch %s (da %d a %d)\n", std::string(arg).c_str(), static_cast<int>(lowest),
-                    static_cast<int>(highest));
-        endProgram(255);
-    }
-    return static_cast<int16_t>(value);
-}
-
-// The most copies a reward or penalty can move: the whole pool.
-constexpr int32_t mostCopies = poolSlots;
-
-void readFaceToFace(std::string_view) { state.faceToFace = 1; }
-void readLogSwitch(std::string_view) { state.logMode = 1; }
-void readQuiet(std::string_view) { state.quiet = 1; }
-void readWinReward(std::string_view arg) {
-    state.winReward = switchNumberIn(arg, 0, mostCopies);
-    state.winRewardSet = 1;
-}
-void readDrawReward(std::string_view arg) {
-    state.drawReward = switchNumberIn(arg, 0, mostCopies);
-    state.drawRewardSet = 1;
-}
-void readLossPenalty(std::string_view arg) {
-    state.lossPenalty = switchNumberIn(arg, 0, mostCopies);
-    state.lossPenaltySet = 1;
-}
-void readOutputName(std::string_view arg) { storeSwitchText(state.outputBaseArg, arg); }
-void readHelp(std::string_view) { showHelp(); }
-
-// -j alone: a run at a time for every processor this process may use.
-void readLanes(std::string_view arg) {
-    const int processors = usableProcessors() < maxLanes ? usableProcessors() : maxLanes;
-    state.laneCount = arg.size() == 2 ? static_cast<int16_t>(processors) : switchNumberIn(arg, 1, maxLanes);
-}
-
-void readTestedRobot(std::string_view arg) {
-    if (arg.size() <= 3) return;
-    state.extraFirstRobot = 1;
-    storeSwitchText(state.robotEntries[0], arg);
-}
-
-void readMatches(std::string_view arg) {
-    state.matchesOverrideSet = 1;
-    state.matchesOverride = switchNumberIn(arg, 1, INT16_MAX);
-}
-
-void readCounter(std::string_view arg) {
-    if (arg.size() > 3) storeSwitchText(state.counterCommand, arg);
-}
-
-// -a alone keeps the command file's count for the Face2Face phase.
-void readTwoPhase(std::string_view arg) {
-    state.twoPhase = 1;
-    state.phaseOneMatches = arg.find('=') == std::string_view::npos ? 0 : switchNumberIn(arg, 0, INT16_MAX);
-}
-
-// -s=pool or -s=bayes, in either case: how each run's value is drawn.
-void readDrawPolicy(std::string_view arg) {
-    std::string name(switchText(arg));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!drawPolicyNamed(name, state.drawPolicy)) {
-        screenPrint("\nErrore: valore non valido nello switch %s (pool o bayes)\n", std::string(arg).c_str());
-        endProgram(255);
-    }
-    state.drawPolicySet = 1;
-}
-
-// The tenths of -x=c: digits, then at most one decimal after a dot, and
-// nothing else; -1 for any other text.
-int32_t confidenceTenths(std::string_view text) {
-    std::size_t dot = text.find('.');
-    std::string_view whole = text.substr(0, dot), tenth = dot == std::string_view::npos ? "" : text.substr(dot + 1);
-    auto digitsOnly = [](std::string_view t) { return t.find_first_not_of("0123456789") == std::string_view::npos; };
-    if (whole.empty() || whole.size() > 3 || !digitsOnly(whole) || !digitsOnly(tenth) || tenth.size() > 1) return -1;
-    if (dot != std::string_view::npos && tenth.empty()) return -1;
-    return std::stoi(std::string(whole)) * 10 + (tenth.empty() ? 0 : tenth[0] - '0');
-}
-
-// -x alone stops at 95 %; -x=c at c, from 80 to 99.9.
-void readStop(std::string_view arg) {
-    int32_t tenths = arg.size() == 2 ? 950 : arg[2] == '=' ? confidenceTenths(arg.substr(3)) : -1;
-    if (tenths < 800 || tenths > 999) {
-        screenPrint("\nErrore: valore non valido nello switch %s (da 80 a 99.9)\n", std::string(arg).c_str());
-        endProgram(255);
-    }
-    state.stopTenths = static_cast<int16_t>(tenths);
-    state.stopSet = 1;
-}
-
-// The switch letters the program knows, folded to lower case. A new switch
-// is one more row here (and its line on the usage screen).
-struct SwitchRule {
-    char letter;
-    void (*read)(std::string_view arg);
-};
-constexpr SwitchRule switchRules[] = {
-    {'f', readFaceToFace}, {'r', readTestedRobot}, {'m', readMatches},    {'t', readLogSwitch},
-    {'q', readQuiet},      {'w', readWinReward},   {'p', readDrawReward}, {'l', readLossPenalty},
-    {'d', readOutputName}, {'c', readCounter},     {'a', readTwoPhase},   {'h', readHelp},
-    {'?', readHelp},       {'s', readDrawPolicy}, {'j', readLanes},      {'x', readStop},
-};
 
 void readSwitch(std::string_view arg) {
     if (arg == "--help") showHelp();
     char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg.size() > 1 ? arg[1] : '\0')));
-    for (const SwitchRule& rule : switchRules) {
+    for (const SwitchRule& rule : switchRules()) {
         if (rule.letter != letter || letter == '\0') continue;
+        if (rule.read == nullptr) showHelp();
         rule.read(arg);
         return;
     }

@@ -1,14 +1,9 @@
 // The command line of a tournament start: switches into the tournament
-// record, the names derived from the command file or -d, and the number
-// reader shared by switches, option lines and the game's result words.
+// record, and the names derived from the command file or -d.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-
-// The decimal number after the first "=" of `text`: blanks skipped, an
-// optional sign, digits modulo 2^32; 0 without "=" or without digits.
-int32_t numberAfterEquals(std::string_view text);
 
 // Reads every argument after the program's name, first to last: switches
 // into their fields, any other argument into commandFileName. -h, --help and

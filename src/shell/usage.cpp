@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "shell/switch_table.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -14,20 +15,8 @@ void showSwitchScreen() {
     screenPrint("     tornix save|quit|agg [nometorneo]\n");
     screenPrint("Per default il file di comando e' torneo.rob\n\n");
     screenPrint("Switches:\n\n");
-    screenPrint("-d=x  : files di output del tipo x.est\n");
-    screenPrint("-r=x.r: aggiunge x.r come primo robot\n");
-    screenPrint("-f    : attiva modalita' Face2Face\n");
-    screenPrint("-a[=x]: esegue il torneo F2F e poi il 4vs4 (F2F con x ripetizioni per incontro)\n");
-    screenPrint("-m=x  : x incontri per match \n");
-    screenPrint("-t    : crea il file di log  \n");
-    screenPrint("\"-c=x\": esegue il prog. esterno di conteggio (p.es. \"-c=puntex torneo /a\")\n");
-    screenPrint("-q    : modalita' 'QUIET' per i batch\n");
-    screenPrint("-w=x  : premio per vittoria (default=3)\n");
-    screenPrint("-p=x  : premio per pareggio (default=0)\n");
-    screenPrint("-l=x  : penalita' per sconfitta (default=1)\n");
-    screenPrint("-s=x  : scelta del valore: pool (default) o bayes\n");
-    screenPrint("-j[=x]: x partite alla volta, da 1 a %d (default=1; -j: una per processore)\n", maxLanes);
-    screenPrint("-x[=c]: si ferma quando il migliore e' noto al c %% (80-99.9, default=95)\n");
+    for (const SwitchRule& rule : switchRules())
+        if (rule.usageLine != nullptr) screenPrint(rule.usageLine, maxLanes);
     screenPrint("\nQuesti switches hanno la priorita' su quelli inseriti nel file di comando\n");
     screenPrint("\n Premi un tasto\n");
 }

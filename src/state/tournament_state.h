@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "state/fixed_text.h"
-#include "tuning/value_tallies.h"
+#include "state/tally_data.h"
 
 // Capacities of the record's texts and tables.
 constexpr int robotSlots = 25;                // robot table rows: 24 from the command file, 1 for -r

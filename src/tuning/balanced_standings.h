@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tuning/report.h"
+#include "tuning/standings_row.h"
 
 // True when the standings go by the balanced share (the bayes draw).
 bool standingsByBalancedShare();

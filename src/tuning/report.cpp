@@ -5,17 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "persist/match_log.h"
-#include "persist/run_table.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "setup/workdir.h"
 #include "state/arith.h"
+#include "state/program_stop.h"
 #include "state/tournament_state.h"
 #include "tuning/balanced_standings.h"
 #include "tuning/value_pool.h"
-#include "tuning/value_results.h"
-#include "tuning/value_results.h"
 
 namespace {
 
@@ -38,8 +34,7 @@ void emit(File* file, const char* text) {
     std::snprintf(text, sizeof text, "Errore:\nTroppi records!\nMax = %d", maxDistinctValues);
     emit(file, text);
     if (file != nullptr) file->close();
-    enterWorkDir();
-    fatalStop();
+    fatalStopFromStartDir();
 }
 
 // One pass over the sorted pool: a row per distinct value, ascending. False
@@ -117,14 +112,6 @@ void orderRows(ValueTable& table) {
     if (standingsByBalancedShare()) orderByBalancedShare(table.order, table.rowCount, table.rows);
 }
 
-// The report file is rewritten whole; false when it cannot be created or written.
-bool writeReportFile(int32_t entryCount) {
-    std::unique_ptr<File> file = File::open(state.reportFileName.view(), "wt");
-    if (file == nullptr) return false;
-    writeBestValues(file.get(), 100, entryCount);
-    return file->close();
-}
-
 }  // namespace
 
 void writeBestValues(File* file, int16_t maxLines, int32_t entryCount) {
@@ -154,45 +141,4 @@ bool readStandings(std::vector<StandingsRow>& rows) {
     orderRows(table);
     for (int i = 0; i < table.rowCount; ++i) rows.push_back({table.rows[table.order[i]].value, table.rows[table.order[i]].copies});
     return true;
-}
-
-void refreshReport(int32_t entryCount) {
-    enterStartDir();
-    runCounter();
-    if (state.outputNameSet && !writeReportFile(entryCount)) {
-        deleteStagedTools();
-        screenPrint("Errore nella scrittura dei risultati\n");
-        enterWorkDir();
-        fatalStop();
-    }
-    writeValueResults();
-    if (!state.quiet) {
-        clearScreen();
-        gotoXY(1, 1);
-        writeBestValues(nullptr, 18, entryCount);
-    }
-    tellCounterMissing();
-    enterWorkDir();
-    flushRunTable();
-}
-
-void finalReport(int32_t entryCount) {
-    enterStartDir();
-    runCounter();
-    clearScreen();
-    deleteStagedTools();
-    if (!writeReportFile(entryCount)) {
-        screenPrint("\nRisultati non salvati!\n");
-        enterWorkDir();
-        fatalStop();
-    }
-    bool valueResults = writeValueResults();
-    if (!state.quiet) {
-        writeBestValues(nullptr, 20, entryCount);
-        screenPrint("\n\n I risultati sono stati salvati nel file %s\n", state.reportFileName.c_str());
-        showValueVerdict(valueResults);
-    }
-    tellCounterMissing();
-    if (state.quiet) showStopLine();
-    enterWorkDir();
 }

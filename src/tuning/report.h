@@ -5,23 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "tuning/standings_row.h"
+
 class File;
 
 // Writes one report to `file`, or to the screen when `file` is null, with at
 // most `maxLines` value lines. Sorts the pool. Stops the program (fatalStop)
 // when the pool holds more than 40 distinct values.
 void writeBestValues(File* file, int16_t maxLines, int32_t entryCount);
-// One row of the standings: a distinct value of the pool and its copies.
-struct StandingsRow {
-    const char* value;  // a pool slot's text, valid until the pool changes
-    int32_t copies;
-};
 // The standings in the report's order, most copies first. Leaves the pool's
 // slot order as it is.
 // False, with no rows, when the pool holds more than 40 distinct values.
 bool readStandings(std::vector<StandingsRow>& rows);
-// The refresh during a schedule: counting program, report file (only with
-// "D="), screen. Called and returning with the WorkDir current.
-void refreshReport(int32_t entryCount);
-// The report at the end of a schedule, always written to the report file.
-void finalReport(int32_t entryCount);

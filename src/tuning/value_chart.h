@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning/value_results.h"
+#include "tuning/value_result.h"
 
 struct ChartInput {
     std::string tournamentName;

@@ -8,63 +8,31 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <set>
-#include <string>
 
 #include "platform/clock_random.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
-#include "setup/input_checks.h"
 #include "state/tournament_state.h"
 
 namespace {
 
-[[noreturn]] void refuseValueFile(const char* why, const char* name) {
-    screenPrint("\nErrore: il file di memoria %s %s\n", name, why);
-    endProgram(255);
-}
+char* slotOf(const PoolSlots& pool, int32_t k) { return pool.slots + static_cast<int64_t>(k) * poolSlotChars; }
 
-void loadValues(File& in, const char* name) {
-    std::string word;
-    std::set<std::string> distinct;
-    while (in.readWord(word)) {
-        if (word.size() > poolSlotChars - 1) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
-        // A NUL byte would end the slot's text early (a UTF-16 file, say):
-        // the value drawn would not be the one written.
-        if (word.find('\0') != std::string::npos) refuseValueFile("contiene un carattere nullo", name);
-        if (state.poolCount >= poolSlots) refuseValueFile("contiene piu' di 19000 valori", name);
-        // The preprocessor's line would take these as redirections or paths.
-        if (word.find_first_of("<>|\\") != std::string::npos) {
-            screenPrint("\nErrore: il file di memoria %s contiene il valore %s, con un carattere non ammesso (< > | \\)\n", name, word.c_str());
-            endProgram(255);
-        }
-        distinct.insert(word);
-        // The standings have a row for at most 40 values.
-        if (distinct.size() > static_cast<std::size_t>(maxDistinctValues))
-            refuseValueFile("contiene piu' di 40 valori diversi", name);
-        std::memcpy(poolSlot(state.poolCount), word.c_str(), word.size() + 1);
-        ++state.poolCount;
-    }
-    // An empty pool leaves the draw nothing to choose from.
-    if (state.poolCount == 0) refuseValueFile("non contiene nessun valore", name);
-}
-
-bool sameValue(int32_t a, int32_t b) { return std::strcmp(poolSlot(a), poolSlot(b)) == 0; }
+bool sameValue(const PoolSlots& pool, int32_t a, int32_t b) { return std::strcmp(slotOf(pool, a), slotOf(pool, b)) == 0; }
 
 // Removes slot k: the last occupied slot's text moves into it.
-void removeSlot(int32_t k) {
-    int32_t last = state.poolCount - 1;
-    if (k != last) std::memcpy(poolSlot(k), poolSlot(last), poolSlotChars);
-    state.poolCount = last;
+void removeSlot(PoolSlots& pool, int32_t k) {
+    int32_t last = pool.count - 1;
+    if (k != last) std::memcpy(slotOf(pool, k), slotOf(pool, last), poolSlotChars);
+    pool.count = last;
 }
 
 // Another slot holding the value of slot k, or -1.
-int32_t otherCopy(int32_t k) {
-    for (int32_t i = 0; i < state.poolCount; ++i)
-        if (i != k && sameValue(i, k)) return i;
+int32_t otherCopy(const PoolSlots& pool, int32_t k) {
+    for (int32_t i = 0; i < pool.count; ++i)
+        if (i != k && sameValue(pool, i, k)) return i;
     return -1;
 }
+
+PoolSlots livePool() { return {state.valuePool, state.poolCount, state.pickIndex}; }
 
 struct Slot {
     char text[poolSlotChars];
@@ -160,62 +128,70 @@ private:
 
 }  // namespace
 
-void loadValueFile(bool resume) {
-    state.scratchPath.set(state.tournamentName.view());
-    state.scratchPath.append(resume ? ".mes" : ".mem");
-    if (fileKind(state.scratchPath.view()) == FileKind::other) refuseNotRegular(state.scratchPath.c_str());
-    std::unique_ptr<File> in = File::open(state.scratchPath.view(), "r");
-    if (in == nullptr) {
-        screenPrint("Manca il file di memoria %s\n", state.scratchPath.c_str());
-        endProgram(255);
-    }
-    std::string name(state.scratchPath.view());
-    loadValues(*in, name.c_str());
-}
-
 const char* drawValue() {
     state.pickIndex = nextRandom() % state.poolCount;
     return poolSlot(state.pickIndex);
 }
 
 void pickValue(const char* value, int32_t slot) {
-    if (slot >= 0 && slot < state.poolCount && std::strcmp(poolSlot(slot), value) == 0) {
-        state.pickIndex = slot;
+    PoolSlots pool = livePool();
+    pickValue(pool, value, slot);
+}
+
+void pickValue(PoolSlots& pool, const char* value, int32_t slot) {
+    if (slot >= 0 && slot < pool.count && std::strcmp(slotOf(pool, slot), value) == 0) {
+        pool.pick = slot;
         return;
     }
-    for (int32_t k = 0; k < state.poolCount; ++k)
-        if (std::strcmp(poolSlot(k), value) == 0) {
-            state.pickIndex = k;
+    for (int32_t k = 0; k < pool.count; ++k)
+        if (std::strcmp(slotOf(pool, k), value) == 0) {
+            pool.pick = k;
             return;
         }
 }
 
+bool holdsPicked(const PoolSlots& pool, const char* value) {
+    return pool.pick >= 0 && pool.pick < pool.count && std::strcmp(slotOf(pool, pool.pick), value) == 0;
+}
+
+const char* pickedValue(const PoolSlots& pool) { return slotOf(pool, pool.pick); }
+
 void rewardValue(int16_t copies) {
+    PoolSlots pool = livePool();
+    rewardValue(pool, copies);
+}
+
+void rewardValue(PoolSlots& pool, int16_t copies) {
     // A full pool takes the copies that fit: the tournament goes on, and a
     // value can still gain ground as the losers give up copies.
-    int32_t room = poolSlots - state.poolCount;
+    int32_t room = poolSlots - pool.count;
     int32_t added = copies < room ? copies : room;
     for (int32_t i = 0; i < added; ++i) {
-        std::memcpy(poolSlot(state.poolCount), poolSlot(state.pickIndex), poolSlotChars);
-        ++state.poolCount;
+        std::memcpy(slotOf(pool, pool.count), slotOf(pool, pool.pick), poolSlotChars);
+        ++pool.count;
     }
 }
 
 void penaliseValue(int16_t steps) {
+    PoolSlots pool = livePool();
+    penaliseValue(pool, steps);
+}
+
+void penaliseValue(PoolSlots& pool, int16_t steps) {
     char value[poolSlotChars];
-    std::memcpy(value, poolSlot(state.pickIndex), poolSlotChars);
-    int32_t target = state.pickIndex;
+    std::memcpy(value, slotOf(pool, pool.pick), poolSlotChars);
+    int32_t target = pool.pick;
     for (int16_t i = 0; i < steps; ++i) {
-        int32_t other = otherCopy(target);
+        int32_t other = otherCopy(pool, target);
         if (other < 0) break;  // the value keeps its last copy
-        removeSlot(target);
+        removeSlot(pool, target);
         // The next copy to go: the one found, unless it has just moved.
-        target = other == state.poolCount ? target : other;
-        if (std::strcmp(poolSlot(target), value) != 0) return;
+        target = other == pool.count ? target : other;
+        if (std::strcmp(slotOf(pool, target), value) != 0) return;
     }
     // A second seat of the robot under test in the same run acts on the
     // drawn value again, and the removals may have moved or freed its slot.
-    state.pickIndex = target;
+    pool.pick = target;
 }
 
 void sortValues() {
@@ -228,13 +204,4 @@ void sortValues() {
         return;
     }
     distinct.rewriteInOrder();
-}
-
-bool writeValueLines(const char* path) {
-    sortValues();
-    std::unique_ptr<File> out = File::open(path, "w");
-    if (out == nullptr) return false;
-    bool written = true;
-    for (int32_t k = 0; k < state.poolCount && written; ++k) written = out->print("%s\n", poolSlot(k));
-    return out->commit() && out->close() && written;
 }

@@ -4,12 +4,6 @@
 
 #include <cstdint>
 
-// Appends every value of tournamentName + ".mem" (".mes" when resuming) to
-// the pool. Ends the program when the file is missing or not a regular file,
-// empty, holds a value of more than 20 characters, a NUL byte, a "<", ">",
-// "|" or backslash, more than 40 distinct values or more values than the
-// pool has slots.
-void loadValueFile(bool resume);
 // Draws a random occupied slot into pickIndex and gives its value.
 const char* drawValue();
 // Points pickIndex at a slot holding `value`: `slot` while it still holds
@@ -23,6 +17,20 @@ void rewardValue(int16_t copies);
 void penaliseValue(int16_t steps);
 // Sorts the occupied slots in ascending unsigned byte order.
 void sortValues();
-// Sorts the pool and writes it, one value a line, to `path`. False when the
-// file cannot be created or written.
-bool writeValueLines(const char* path);
+
+// A pool other than the record's (the error save's snapshot) or the
+// record's own: its block of poolSlotChars slots, the occupied ones, and the
+// slot a run's value was picked from. The operations above act on the
+// record's; these on the one given.
+struct PoolSlots {
+    char* slots;
+    int32_t& count;
+    int32_t& pick;
+};
+void pickValue(PoolSlots& pool, const char* value, int32_t slot);
+void rewardValue(PoolSlots& pool, int16_t copies);
+void penaliseValue(PoolSlots& pool, int16_t steps);
+// True when the picked slot holds `value`.
+bool holdsPicked(const PoolSlots& pool, const char* value);
+// The text of the picked slot.
+const char* pickedValue(const PoolSlots& pool);

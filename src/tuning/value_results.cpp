@@ -3,14 +3,11 @@
 // finds half a file, even when the program is stopped while writing.
 #include "tuning/value_results.h"
 
-#include <memory>
 
 #include "platform/console.h"
-#include "platform/files.h"
 #include "state/tournament_state.h"
 #include "tuning/report.h"
 #include "tuning/draw_policy.h"
-#include "tuning/value_chart.h"
 #include "tuning/value_evidence.h"
 
 namespace {
@@ -59,16 +56,6 @@ std::vector<ValueEvidence> evidenceOfResults(const std::vector<ValueResult>& res
 
 std::string fileName(const char* extension) { return std::string(state.tournamentName.view()) + extension; }
 
-bool writeWhole(const std::string& name, const std::string& text, const char* mode) {
-    std::string temp = name + ".tmp";
-    std::unique_ptr<File> out = File::open(temp, mode);
-    bool written = out != nullptr && out->write(text) && out->commit();
-    if (out != nullptr) written = out->close() && written;
-    if (written && renameFile(temp, name)) return true;
-    deleteFile(temp);
-    return false;
-}
-
 }  // namespace
 
 bool gatherValueResults(std::vector<ValueResult>& results) {
@@ -111,18 +98,6 @@ std::string valueCsvText(const std::vector<ValueResult>& results) {
                        "bil_min95_pct,bil_max95_pct,incontri_visti\n";
     for (const ValueResult& r : results) text += csvRow(r);
     return text;
-}
-
-bool writeValueResults() {
-    ChartInput chart;
-    if (!gatherValueResults(chart.results)) return false;
-    chart.tournamentName = state.tournamentName.view();
-    chart.verdict = valueVerdict(chart.results);
-    chart.named = namedValue(chart.results);
-    // The table is a DOS text file like the program's others: CR LF, as RFC 4180 has it too.
-    bool table = writeWhole(fileName(".csv"), valueCsvText(chart.results), "wt");
-    bool svg = writeWhole(fileName(".svg"), valueChartSvg(chart), "wb");
-    return table && svg;
 }
 
 namespace {

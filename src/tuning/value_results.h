@@ -1,24 +1,13 @@
-// The per-value results that a player reads: <tournamentName>.csv and
-// <tournamentName>.svg in StartDir, written at every standings refresh and at
-// the end, and the verdict lines of the final screen.
+// The per-value results that a player reads, as text: the rows of
+// <tournamentName>.csv (the chart is tuning/value_chart.h, the files
+// persist/results_files.h), and the verdict lines of the final screen.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tuning/value_tallies.h"
-
-// One value of the standings with what it did.
-struct ValueResult {
-    std::string value;
-    int32_t copies = 0;     // copies in the pool
-    OutcomeCounts counts;   // seats played with it
-    WinShare share;         // its share of wins and the interval
-    WinShare balanced;      // its balanced share (every opponent weighs alike, met or not) and interval
-    int32_t strataMet = 0;  // opponents it has met
-    int32_t strataAll = 0;  // opponents of the schedule
-};
+#include "tuning/value_result.h"
 
 // The values in the standings' order with their tallies. False when the pool
 // holds more than 40 distinct values (the standings stop the program then).
@@ -35,9 +24,6 @@ double verdictConfidence();
 // by the file's text mode.
 std::string valueCsvText(const std::vector<ValueResult>& results);
 
-// Writes both files in the current directory (StartDir), each through a
-// temporary file and a rename. False when they could not be written.
-bool writeValueResults();
 // The final screen's lines after the report: the stop's line when -x ended
 // the tournament, the verdict and the two files (or that they could not be written).
 void showValueVerdict(bool written);

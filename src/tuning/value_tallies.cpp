@@ -1,6 +1,4 @@
-// Per-value tallies, the Wilson score interval and the verdict. The counts
-// stop at the 32-bit maximum instead of wrapping: no tournament gets there,
-// and a wrapped count would read as a negative one.
+// Per-value tallies, the Wilson score interval and the verdict.
 #include "tuning/value_tallies.h"
 
 #include <cmath>
@@ -10,10 +8,6 @@
 #include "state/tournament_state.h"
 
 namespace {
-
-void countOne(int32_t& count) {
-    if (count < INT32_MAX) ++count;
-}
 
 // z for a two-sided 95 % interval of the normal distribution.
 constexpr double z95 = 1.959963984540054;
@@ -34,31 +28,6 @@ std::string listOfValues(const std::vector<std::string_view>& values) {
     return text;
 }
 
-int32_t OutcomeCounts::seats() const {
-    int64_t sum = static_cast<int64_t>(wins) + ties + losses;
-    return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
-}
-
-void OutcomeCounts::add(SeatOutcome outcome) {
-    if (outcome == SeatOutcome::win) countOne(wins);
-    else if (outcome == SeatOutcome::tie) countOne(ties);
-    else countOne(losses);
-}
-
-const ValueTally* ValueTallies::find(std::string_view value) const {
-    for (const ValueTally& tally : values)
-        if (tally.value == value) return &tally;
-    return nullptr;
-}
-
-ValueTally& ValueTallies::recordOf(std::string_view value) {
-    for (ValueTally& tally : values)
-        if (tally.value == value) return tally;
-    ValueTally& tally = values.emplace_back();
-    tally.value.set(value);
-    return tally;
-}
-
 OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum) {
     for (StratumTally& s : tally.strata)
         if (s.entry == stratum) return s.counts;
@@ -68,7 +37,11 @@ OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum) {
 }
 
 void tallySeat(std::string_view value, std::string_view stratum, SeatOutcome outcome) {
-    ValueTally& tally = state.valueTallies.recordOf(value);
+    tallySeat(state.valueTallies, value, stratum, outcome);
+}
+
+void tallySeat(ValueTallies& tallies, std::string_view value, std::string_view stratum, SeatOutcome outcome) {
+    ValueTally& tally = tallies.recordOf(value);
     tally.total.add(outcome);
     stratumOf(tally, stratum).add(outcome);
 }

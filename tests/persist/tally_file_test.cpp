@@ -15,6 +15,7 @@
 #include "support/e2e.h"
 #include "support/e2e_fixtures.h"
 #include "support/state_fixture.h"
+#include "tuning/value_tallies.h"
 
 namespace {
 

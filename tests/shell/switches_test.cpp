@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "state/number_text.h"
 #include "state/tournament_state.h"
 #include "support/state_fixture.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "persist/pool_file.h"
 #include "platform/clock_random.h"
 #include "state/tournament_state.h"
 #include "support/e2e.h"

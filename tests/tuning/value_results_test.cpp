@@ -19,6 +19,8 @@
 #include "support/e2e.h"
 #include "support/e2e_fixtures.h"
 #include "support/state_fixture.h"
+#include "match/report_refresh.h"
+#include "persist/results_files.h"
 #include "tuning/report.h"
 #include "tuning/value_chart.h"
 

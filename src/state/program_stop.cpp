@@ -1,0 +1,59 @@
+#include "state/program_stop.h"
+
+#include <utility>
+
+#include "platform/async_runner.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+
+namespace {
+
+StopCleanUps cleanUps;                // the WorkDir's, once there is one
+void (*errorStopAction)() = nullptr;  // run by fatalStop before the clean-up
+
+void run(void (*cleanUp)()) {
+    if (cleanUp != nullptr) cleanUp();
+}
+
+}  // namespace
+
+void setStopCleanUps(const StopCleanUps& given) { cleanUps = given; }
+
+void setErrorStopAction(void (*action)()) { errorStopAction = action; }
+
+// A run that fails stops the tournament once the others under way have ended.
+void fatalStop() {
+    waitForAllCommands();
+    // Taken once: a failing error save ends through here again.
+    if (void (*action)() = std::exchange(errorStopAction, nullptr)) action();
+    run(cleanUps.whole);
+    endStop(255);
+}
+
+void fatalStopFromStartDir() {
+    run(cleanUps.intoWorkDir);
+    fatalStop();
+}
+
+void interruptStop(int sig) {
+    endAllCommands();
+    errorStopAction = nullptr;
+    run(cleanUps.whole);
+    endProgramBySignal(sig);
+}
+
+void endStop(int code) {
+    // A stop that an interrupt caused (its program ended by it) ends by the interrupt.
+    if (int sig = pendingInterrupt()) endProgramBySignal(sig);
+    endProgram(code);
+}
+
+void refusedFileStop() {
+    run(cleanUps.workDir);
+    endProgram(255);
+}
+
+void cannotMakeFileStop() {
+    run(cleanUps.stagedTools);
+    endProgram(255);
+}
