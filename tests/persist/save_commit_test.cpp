@@ -76,7 +76,9 @@ TEST_F(SaveCommitTest, AStopAtAnyStepLeavesTheOldSaveOrTheNewOneWhole) {
             stopped = true;
         }
         EXPECT_EQ(stopped, step < steps);
-        if (step > 0 && stopped) EXPECT_TRUE(fs::exists(base() + commitRecordExtension));
+        if (step > 0 && stopped) {
+            EXPECT_TRUE(fs::exists(base() + commitRecordExtension));
+        }
         finishInterruptedSave(base());
         EXPECT_EQ(saveInPlace(), step == 0 ? "old" : "new");
         EXPECT_EQ(leftOver(), std::vector<std::string>{});
