@@ -245,9 +245,11 @@ TEST(Faults, KilledWhileSavingLeavesAWholeSaveOrNone) {
 
         // As the user is told to: a WorkDir left by a crash goes first. The
         // next start finishes a save whose commit had begun, or starts anew.
-        fs::remove_all(dir / "torneo");
+        ASSERT_TRUE(removeLeftWorkDir(dir / "torneo"));
         bool saved = exists(dir / "torneo.dat") || exists(dir / "torneo.conferma");
-        if (exists(dir / "torneo.dat")) EXPECT_TRUE(exists(dir / "torneo.mes")) << "attempt " << attempt << ": a save without its pool";
+        if (exists(dir / "torneo.dat")) {
+            EXPECT_TRUE(exists(dir / "torneo.mes")) << "attempt " << attempt << ": a save without its pool";
+        }
         ++(saved ? resumed : noSave);
         RunResult r = tornix(dir.path(), unchangingPool, {.env = {{"CROBOTS_INSTANT", "1"}}});
         EXPECT_EQ(r.exitCode, 0) << "attempt " << attempt << ": " << r.out;

@@ -684,7 +684,7 @@ TEST(Lanes, AResumeKilledKeepsTheSaveItResumed) {
     writeFile(dir / "release", "");
     expectSaveUnchanged(dir, files);
     EXPECT_GT(loggedRuns(readFile(dir / "torneo.log")).size(), 3u);
-    fs::remove_all(dir / "torneo");  // as the user is told to after a crash
+    ASSERT_TRUE(removeLeftWorkDir(dir / "torneo"));  // as the user is told to after a crash
     fs::remove(dir / "hang-at");
 
     RunResult offered = tornix(dir.path(), {"-f"}, showingValues("x"));

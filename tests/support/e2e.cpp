@@ -204,6 +204,14 @@ RunResult Background::wait() {
     return result_;
 }
 
+bool removeLeftWorkDir(const std::string& path) {
+    return waitUntil([&] {
+        std::error_code failed;
+        std::filesystem::remove_all(path, failed);
+        return !failed && !std::filesystem::exists(path);
+    });
+}
+
 bool waitUntil(const std::function<bool()>& condition, int seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -68,6 +68,10 @@ private:
 
 // Polls `condition` until it holds or `seconds` have passed; gives whether it held.
 bool waitUntil(const std::function<bool()>& condition, int seconds = 60);
+// Removes a WorkDir left by a SIGKILL, as the user is told to. The games run
+// in process groups of their own, so one may still be ending in it and add a
+// file while it is being removed: the removal is tried until it holds.
+bool removeLeftWorkDir(const std::string& path);
 
 // Files.
 void writeFile(const std::string& path, const std::string& bytes);
