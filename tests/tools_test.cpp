@@ -829,6 +829,34 @@ TEST_F(ToolsTest, BuildsSeedFromTheClocksSecondAlone) {
     }
 }
 
+// With the launch second, the game's first time() gives that second plus the
+// offset however late it comes, so two runs started side by side never meet
+// in one second; a start that is no whole number leaves the offset alone.
+TEST_F(ToolsTest, ClockLibraryCountsFromTheLaunchSecond) {
+    robot("a.r");
+    robot("b.r");
+    const struct {
+        const char* start;
+        long expected;  // the second the game sees, 0: the real one plus the offset
+    } cases[] = {{"1000000", 1000007}, {"0", 7}, {"12x", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        const long before = realClockSecond();
+        const auto [second, battle] =
+            secondAndBattle(run(crobotsPath, {"-g", "a.r", "b.r"},
+                                {"CROBOTS_BUILD=1.2", std::string("LD_PRELOAD=") + CLOCK_LIBRARY, "TORNIX_CLOCK_OFFSET=7",
+                                 std::string("TORNIX_CLOCK_START=") + c.start})
+                                .out);
+        const long after = realClockSecond();
+        if (c.expected != 0) {
+            EXPECT_EQ(std::stol(second), c.expected);
+        } else {
+            EXPECT_GE(std::stol(second), before + 7);
+            EXPECT_LE(std::stol(second), after + 7);
+        }
+    }
+}
+
 // A setting that is not a whole number shifts nothing.
 TEST_F(ToolsTest, ClockLibraryTakesOnlyAWholeOffset) {
     robot("a.r");

@@ -61,12 +61,25 @@ void prepareGameClock() {
     }
 }
 
+namespace {
+int64_t launchSecond = -1;  // the real second nextClockSecond read for the run about to start
+}  // namespace
+
 RunOptions gameRunOptions(const std::string& errorFile) {
     RunOptions options{errorFile, {}};
     if (!clockLibrary) return options;
     options.environment = preloadEnvironment(*clockLibrary, "TORNIX_CLOCK_OFFSET=" + std::to_string(state.clockOffset));
+    // The game's first time() gives the launch second plus the offset, however
+    // late it calls: in lanes two runs may call on either side of a second's
+    // turn in the other order, and the real clock would give both one second.
+    const int64_t launched = launchSecond >= 0 ? launchSecond : calendarSeconds();
+    options.environment.push_back("TORNIX_CLOCK_START=" + std::to_string(launched));
+    launchSecond = -1;
     state.clockOffset = add32(state.clockOffset, 1);
     return options;
 }
 
-int64_t nextClockSecond() { return calendarSeconds() + (clockLibrary ? state.clockOffset : 0); }
+int64_t nextClockSecond() {
+    launchSecond = calendarSeconds();
+    return launchSecond + (clockLibrary ? state.clockOffset : 0);
+}

@@ -16,8 +16,9 @@
 void prepareGameClock();
 
 // The options of the next game run: standard error to `errorFile` and, when
-// the library is in use, the library with the next offset. Every call is one
-// run and takes an offset of its own.
+// the library is in use, the library with the next offset and the second the
+// run is launched in (the one nextClockSecond read, when it was called just
+// before). Every call is one run and takes an offset of its own.
 RunOptions gameRunOptions(const std::string& errorFile);
 // The clock second the next game run will see when it starts now: the real
 // one moved on by its offset when the library is in use.

@@ -261,10 +261,7 @@ TEST(RealBuilds, AGameTheLibraryDoesNotReachIsNoticedFromItsFirstRun) {
         bool staticGame;
         std::vector<std::string> args;
         int notices;       // how often the notice stands on the screen
-        // Every run had a second of its own. In lanes two runs may call time()
-        // on either side of a second's turn in the other order, so there the
-        // test asks only that the library moved every run's clock ahead.
-        enum { realClock, ownSeconds, shiftedClock } clock;
+        enum { realClock, ownSeconds } clock;  // the runs saw the real clock, or every run a second of its own
     };
     const std::string dynamicGame = CROBOTS_BIN, staticGame = CROBOTS_STATIC_BIN;
     const Case cases[] = {
@@ -275,7 +272,7 @@ TEST(RealBuilds, AGameTheLibraryDoesNotReachIsNoticedFromItsFirstRun) {
         {"the same, in lanes", "exec env -i CROBOTS_BUILD=3.4 '" + dynamicGame + "'", false, {"-f", "-t", "-j=3"}, 2,
          Case::realClock},
         {"a dynamic game behind a script", "exec '" + dynamicGame + "'", false, {"-f", "-t"}, 0, Case::ownSeconds},
-        {"a script that runs the game without exec", "'" + dynamicGame + "'", false, {"-f", "-t", "-j=2"}, 0, Case::shiftedClock},
+        {"a script that runs the game without exec", "'" + dynamicGame + "'", false, {"-f", "-t", "-j=2"}, 0, Case::ownSeconds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,9 +295,6 @@ TEST(RealBuilds, AGameTheLibraryDoesNotReachIsNoticedFromItsFirstRun) {
             std::vector<long> sorted = seconds;
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two runs shared a second";
-        } else if (c.clock == Case::shiftedClock) {
-            const long before = realClockSecond();
-            for (long second : seconds) EXPECT_GT(second, before) << "a run saw the real clock";
         } else {
             expectTheRealClock(seconds, 12);
         }
