@@ -48,8 +48,7 @@ void prepareGameClock() {
     if (state.clockOffset < 0) state.clockOffset = freshClockBase();
     // A resume of a save that kept no offset goes on from the runs played
     // before it: each of those saw at most the clock then plus its own number.
-    int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry;
-    for (int32_t runs : state.entryRunsDone) runsBefore += runs;  // an interleaved schedule's runs, entry by entry
+    const int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry + interleavedRunsDone();
     if (runsBefore > state.clockOffset && runsBefore <= INT32_MAX) state.clockOffset = static_cast<int32_t>(runsBefore);
     clockLibrary = findOwnLibrary(clockLibraryName);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";
@@ -61,25 +60,17 @@ void prepareGameClock() {
     }
 }
 
-namespace {
-int64_t launchSecond = -1;  // the real second nextClockSecond read for the run about to start
-}  // namespace
-
-RunOptions gameRunOptions(const std::string& errorFile) {
+RunOptions gameRunOptions(const std::string& errorFile, int64_t& clockSecond) {
     RunOptions options{errorFile, {}};
+    const int64_t launched = calendarSeconds();
+    clockSecond = launched;
     if (!clockLibrary) return options;
     options.environment = preloadEnvironment(*clockLibrary, "TORNIX_CLOCK_OFFSET=" + std::to_string(state.clockOffset));
     // The game's first time() gives the launch second plus the offset, however
     // late it calls: in lanes two runs may call on either side of a second's
     // turn in the other order, and the real clock would give both one second.
-    const int64_t launched = launchSecond >= 0 ? launchSecond : calendarSeconds();
     options.environment.push_back("TORNIX_CLOCK_START=" + std::to_string(launched));
-    launchSecond = -1;
+    clockSecond += state.clockOffset;
     state.clockOffset = add32(state.clockOffset, 1);
     return options;
-}
-
-int64_t nextClockSecond() {
-    launchSecond = calendarSeconds();
-    return launchSecond + (clockLibrary ? state.clockOffset : 0);
 }

@@ -15,11 +15,9 @@
 // tournament's offsets go on from the number of runs played before its save.
 void prepareGameClock();
 
-// The options of the next game run: standard error to `errorFile` and, when
-// the library is in use, the library with the next offset and the second the
-// run is launched in (the one nextClockSecond read, when it was called just
-// before). Every call is one run and takes an offset of its own.
-RunOptions gameRunOptions(const std::string& errorFile);
-// The clock second the next game run will see when it starts now: the real
-// one moved on by its offset when the library is in use.
-int64_t nextClockSecond();
+// The options of the next game run, launched now: standard error to
+// `errorFile` and, when the library is in use, the library with the next
+// offset and the launch second. `clockSecond` is the second the game's first
+// time() gives: the real one, moved on by the offset when the library is in
+// use. Every call is one run and takes an offset of its own.
+RunOptions gameRunOptions(const std::string& errorFile, int64_t& clockSecond);

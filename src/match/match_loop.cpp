@@ -175,19 +175,12 @@ void stopIfInterrupted() {
 const Loop* loopUnderWay = nullptr;
 std::string runValue;
 
-// The runs of an interleaved schedule played so far, earlier saves' included.
-int64_t plannedRunsDone() {
-    int64_t done = 0;
-    for (int32_t runs : state.entryRunsDone) done += runs;
-    return done;
-}
-
 // Interleaved, the results applied are the ones the save keeps: the runs
-// under way and the failing one are owed to the resume.
-// The failing run's report may already stand in the log: the save keeps the
-// log only up to the last report applied, as it keeps the per-run table.
+// under way and the failing one are owed to the resume. The failing run's
+// report may already stand in the log, so the log is kept only up to the
+// last report applied, as the per-run table is.
 bool writeInterleavedErrorSave(const Loop& loop) {
-    if (plannedRunsDone() == 0) return false;
+    if (interleavedRunsDone() == 0) return false;
     state.matchIndex = -1;
     SaveRollback applied;
     applied.logStart = loop.appliedLogEnd;
@@ -293,8 +286,7 @@ void startGame(const Loop& loop, GameRun& run) {
     int failure = 0;
     run.playing = true;
     // Every game run takes a clock second of its own, in launch order.
-    run.clockSecond = nextClockSecond();
-    run.command = startCommand(line, inLane(withClockMark(gameRunOptions(""), run.lane), run.lane), failure);
+    run.command = startCommand(line, inLane(withClockMark(gameRunOptions("", run.clockSecond), run.lane), run.lane), failure);
     if (run.command == 0) gameFailed(loop, run);
 }
 
@@ -375,7 +367,7 @@ void showRunRate(Loop& loop) {
     int64_t done = static_cast<int64_t>(state.matchesBefore) * repeats + loop.runsApplied;
     if (loop.interleaved) {
         planned = loop.plan.budget;
-        done = plannedRunsDone();
+        done = interleavedRunsDone();
     }
     double rate = loop.runsApplied / (now - loop.startedAt);
     char text[160];
@@ -510,7 +502,7 @@ bool endTournament(Loop& loop, bool fresh) {
     if (state.matchIndex == loop.entryCount) state.matchIndex = sub32(loop.entryCount, 1);
     // Interleaved, the entries were played part by part: the header counts runs instead.
     if (loop.interleaved) state.matchIndex = sub32(loop.entryCount, 1);
-    if (loop.bestKnown) announceStop(stopLineText(plannedRunsDone(), loop.plan.budget, loop.bestValue));
+    if (loop.bestKnown) announceStop(stopLineText(interleavedRunsDone(), loop.plan.budget, loop.bestValue));
     if (state.logMode != 0 && state.logStream != nullptr) {
         state.logStream->close();
         state.logStream.reset();

@@ -23,6 +23,12 @@ void storeSwitchText(Text& field, std::string_view arg) {
     if (!field.set(switchText(arg))) refuseLongText("lo switch", std::string(arg).c_str(), static_cast<int>(Text::capacity));
 }
 
+// A switch whose value is not one it takes, named with the values it takes.
+[[noreturn]] void refuseSwitchValue(std::string_view arg, const std::string& allowed) {
+    screenPrint("\nErrore: valore non valido nello switch %s (%s)\n", std::string(arg).c_str(), allowed.c_str());
+    endProgram(255);
+}
+
 // A number switch's value: "=", then blanks, an optional sign and at least
 // one digit (what follows the digits is not looked at, as "-m=3abc" gives 3),
 // within [lowest, highest]. Anything else is refused, naming the switch.
@@ -36,11 +42,8 @@ int16_t switchNumberIn(std::string_view arg, int32_t lowest, int32_t highest) {
     int64_t value = 0;
     for (; digits && i < arg.size() && arg[i] >= '0' && arg[i] <= '9'; ++i) value = std::min<int64_t>(value * 10 + (arg[i] - '0'), INT32_MAX + 1LL);
     if (negative) value = -value;
-    if (!digits || value < lowest || value > highest) {
-        screenPrint("\nErrore: valore non valido nello switch %s (da %d a %d)\n", std::string(arg).c_str(), static_cast<int>(lowest),
-                    static_cast<int>(highest));
-        endProgram(255);
-    }
+    if (!digits || value < lowest || value > highest)
+        refuseSwitchValue(arg, "da " + std::to_string(lowest) + " a " + std::to_string(highest));
     return static_cast<int16_t>(value);
 }
 
@@ -50,18 +53,14 @@ constexpr int32_t mostCopies = poolSlots;
 void readFaceToFace(std::string_view) { state.faceToFace = 1; }
 void readLogSwitch(std::string_view) { state.logMode = 1; }
 void readQuiet(std::string_view) { state.quiet = 1; }
-void readWinReward(std::string_view arg) {
-    state.winReward = switchNumberIn(arg, 0, mostCopies);
-    state.winRewardSet = 1;
+// A reward or the penalty, marked as given so that it wins over a save's.
+void readCopies(std::string_view arg, int16_t& copies, int16_t& given) {
+    copies = switchNumberIn(arg, 0, mostCopies);
+    given = 1;
 }
-void readDrawReward(std::string_view arg) {
-    state.drawReward = switchNumberIn(arg, 0, mostCopies);
-    state.drawRewardSet = 1;
-}
-void readLossPenalty(std::string_view arg) {
-    state.lossPenalty = switchNumberIn(arg, 0, mostCopies);
-    state.lossPenaltySet = 1;
-}
+void readWinReward(std::string_view arg) { readCopies(arg, state.winReward, state.winRewardSet); }
+void readDrawReward(std::string_view arg) { readCopies(arg, state.drawReward, state.drawRewardSet); }
+void readLossPenalty(std::string_view arg) { readCopies(arg, state.lossPenalty, state.lossPenaltySet); }
 void readOutputName(std::string_view arg) { storeSwitchText(state.outputBaseArg, arg); }
 
 // -j alone: a run at a time for every processor this process may use.
@@ -95,10 +94,7 @@ void readTwoPhase(std::string_view arg) {
 void readDrawPolicy(std::string_view arg) {
     std::string name(switchText(arg));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!drawPolicyNamed(name, state.drawPolicy)) {
-        screenPrint("\nErrore: valore non valido nello switch %s (pool o bayes)\n", std::string(arg).c_str());
-        endProgram(255);
-    }
+    if (!drawPolicyNamed(name, state.drawPolicy)) refuseSwitchValue(arg, "pool o bayes");
     state.drawPolicySet = 1;
 }
 
@@ -116,10 +112,7 @@ int32_t confidenceTenths(std::string_view text) {
 // -x alone stops at 95 %; -x=c at c, from 80 to 99.9.
 void readStop(std::string_view arg) {
     int32_t tenths = arg.size() == 2 ? 950 : arg[2] == '=' ? confidenceTenths(arg.substr(3)) : -1;
-    if (tenths < 800 || tenths > 999) {
-        screenPrint("\nErrore: valore non valido nello switch %s (da 80 a 99.9)\n", std::string(arg).c_str());
-        endProgram(255);
-    }
+    if (tenths < 800 || tenths > 999) refuseSwitchValue(arg, "da 80 a 99.9");
     state.stopTenths = static_cast<int16_t>(tenths);
     state.stopSet = 1;
 }

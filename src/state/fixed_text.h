@@ -54,7 +54,7 @@ public:
         }
     }
 
-    // Keeps what follows the last `c` (the design's "remove through each").
+    // Keeps what follows the last `c`: a path or name with its directories taken away.
     constexpr void removeThrough(char c) {
         std::size_t at = view().rfind(c);
         if (at != std::string_view::npos) set(view().substr(at + 1));

@@ -95,3 +95,5 @@ extern TournamentState state;
 
 // Slot k of the ValuePool as a text of at most 20 characters.
 inline char* poolSlot(int32_t k) { return state.valuePool + static_cast<int64_t>(k) * poolSlotChars; }
+// The runs of an interleaved schedule played so far, earlier saves' included; 0 in the classic order.
+int64_t interleavedRunsDone();

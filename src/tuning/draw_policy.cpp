@@ -17,14 +17,6 @@ namespace {
 BayesRandom bayesRandom;
 std::vector<std::string> poolValues;  // the pool's distinct values; empty until the first bayes draw
 
-const std::vector<std::string>& distinctPoolValues() {
-    if (!poolValues.empty()) return poolValues;
-    std::set<std::string, std::less<>> values;
-    for (int32_t k = 0; k < state.poolCount; ++k) values.insert(poolSlot(k));
-    poolValues.assign(values.begin(), values.end());
-    return poolValues;
-}
-
 // The first slot that holds `value`: every value of the pool keeps a copy.
 int32_t slotOf(const std::string& value) {
     for (int32_t k = 0; k < state.poolCount; ++k)
@@ -33,7 +25,7 @@ int32_t slotOf(const std::string& value) {
 }
 
 const char* drawBayesValue(const ValueTallies& tallies) {
-    const std::vector<std::string>& values = distinctPoolValues();
+    const std::vector<std::string>& values = poolDistinctValues();
     state.pickIndex = slotOf(values[static_cast<std::size_t>(stratifiedTopTwoDraw(evidenceOf(tallies, values), bayesRandom))]);
     return poolSlot(state.pickIndex);
 }
@@ -89,4 +81,10 @@ const char* drawRunValue(const ValueTallies& tallies) {
 
 BayesRandom& runDrawRandom() { return bayesRandom; }
 
-const std::vector<std::string>& poolDistinctValues() { return distinctPoolValues(); }
+const std::vector<std::string>& poolDistinctValues() {
+    if (!poolValues.empty()) return poolValues;
+    std::set<std::string, std::less<>> values;
+    for (int32_t k = 0; k < state.poolCount; ++k) values.insert(poolSlot(k));
+    poolValues.assign(values.begin(), values.end());
+    return poolValues;
+}

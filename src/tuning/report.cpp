@@ -82,8 +82,7 @@ void orderByCopies(ValueTable& table) {
 // the runs played of all planned.
 bool writeRunsHeader(File* file, int32_t entryCount) {
     if (state.entryRunsDone.empty()) return false;
-    long long done = 0;
-    for (int32_t runs : state.entryRunsDone) done += runs;
+    const long long done = interleavedRunsDone();
     long long total = static_cast<long long>(entryCount) * state.repeatsPerEntry;
     long long percent = total <= 0 ? 100 : done * 100 / total;
     char text[128];

@@ -131,7 +131,7 @@ TEST(BrokenWrites, ClosedPipeOnStandardOutputStopsTheTournamentCleanly) {
 }
 
 // The log grows past the limit in mid-tournament (every report is 8 KB, the
-// tools small scripts): the design's message, the error stop's save of the
+// tools small scripts): "Errore nella scrittura del log", the error stop's save of the
 // entries played before (one at a time: with lanes the entries done by
 // then depend on the order the runs end in), no WorkDir.
 TEST(BrokenWrites, FileSizeLimitStopsTheLogWithItsMessage) {
