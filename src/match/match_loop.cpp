@@ -22,6 +22,7 @@
 #include "platform/clock_random.h"
 #include "platform/command_runner.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/command_file.h"
@@ -166,7 +167,7 @@ void showProgress(const Loop& loop, int32_t entry) {
 // Ctrl-C also ends the outside programs that run: their failure is the
 // interrupt's, not an error of their own.
 void stopIfInterrupted() {
-    if (int sig = pendingInterrupt()) interruptStop(sig);
+    if (Interrupt interrupt = pendingInterrupt()) interruptStop(interrupt);
 }
 
 // The loop whose entries are under way, and the value of the run whose
@@ -244,7 +245,7 @@ RunOptions inLane(RunOptions options, int lane) {
     // loaded costs less than handing it to a starter thread.
     options.overlapping = laneTotal() > 1;
     // Whatever the game or preprocessor starts ends with it at every stop.
-    options.ownGroup = true;
+    options.wholeRun = true;
     return options;
 }
 
@@ -518,7 +519,7 @@ bool endTournament(Loop& loop, bool fresh) {
     }
     cleanUpWorkDir();
     deferInterrupts(false);
-    if (int sig = pendingInterrupt()) endProgramBySignal(sig);
+    if (Interrupt interrupt = pendingInterrupt()) endProgramByInterrupt(interrupt);
     // A stop of -x ends the tournament: no second phase follows it.
     return loop.stopRequest == StopRequest::none && !loop.bestKnown;
 }
@@ -535,7 +536,7 @@ void setUpOrAbandon(Loop& loop, bool fresh) {
         openRunTable(newTable);
     } catch (const ProgramExit& stop) {
         abandonWorkDir();
-        if (int sig = pendingInterrupt(); sig != 0 && stop.signal == 0) endProgramBySignal(sig);
+        if (Interrupt interrupt = pendingInterrupt(); interrupt && !stop.interrupt) endProgramByInterrupt(interrupt);
         throw;
     }
 }
