@@ -8,15 +8,13 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/preload.h"
 #include "setup/lanes.h"
 #include "state/tournament_state.h"
 
 namespace {
 
 constexpr const char* markName = "orologio.ok";
-constexpr const char* missingMarkNotice =
-    "Avviso: il gioco non ha usato libtornix_clock.so: le partite possono avere lo\n"
-    "stesso secondo (gioco statico o a 32 bit, o script che svuota l'ambiente)";
 
 bool decided = false;        // a run has told whether the library took hold
 bool markMissing = false;    // and it did not
@@ -26,13 +24,13 @@ void showMissingMark() {
     if (state.quiet) return;
     // Below the progress lines on a terminal, which the next standings clear.
     gotoXY(1, 23);
-    screenPrint("\n%s\n", missingMarkNotice);
+    screenPrint("\n%s\n", clockUnusedNotice().c_str());
 }
 
 }  // namespace
 
 RunOptions withClockMark(RunOptions options, int lane) {
-    if (decided || options.environment.empty()) return options;
+    if (decided || options.preload.empty()) return options;
     const std::string mark = laneFile(lane, markName);
     deleteFile(mark);
     options.environment.push_back("TORNIX_CLOCK_MARK=" + absolutePath(mark));
@@ -55,5 +53,5 @@ void noteClockMark(int lane) {
 }
 
 void repeatClockNotice() {
-    if (markMissing && !state.quiet) screenPrint("\n%s\n", missingMarkNotice);
+    if (markMissing && !state.quiet) screenPrint("\n%s\n", clockUnusedNotice().c_str());
 }

@@ -25,16 +25,6 @@ void showNotice(const char* text) {
     noticeShown = true;
 }
 
-// A library that lies there but cannot be named to the loader is not
-// "non trovata": the user is told what is wrong with its place.
-std::string missingLibraryNotice() {
-    const std::optional<std::string> unnameable = unnameableOwnLibrary(clockLibraryName);
-    if (!unnameable) return "Avviso: libtornix_clock.so non trovata: partite dello stesso secondo uguali";
-    const char* what = unnameable->find(' ') != std::string::npos ? "uno spazio" : "\":\"";
-    return "Avviso: libtornix_clock.so inutilizzabile, il suo percorso contiene " + std::string(what) +
-           ", che LD_PRELOAD non ammette:\n" + *unnameable + "\npartite dello stesso secondo uguali";
-}
-
 // A new tournament's offsets start from a base of its own, so that two
 // tournaments played side by side or one after the other meet in the same
 // seconds only by a chance of a few runs in 2^24. Not more: a game that keeps
@@ -50,14 +40,10 @@ void prepareGameClock() {
     // before it: each of those saw at most the clock then plus its own number.
     const int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry + interleavedRunsDone();
     if (runsBefore > state.clockOffset && runsBefore <= INT32_MAX) state.clockOffset = static_cast<int32_t>(runsBefore);
-    clockLibrary = findOwnLibrary(clockLibraryName);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";
-    if (!clockLibrary) {
-        showNotice(missingLibraryNotice().c_str());
-    } else if (isStaticProgram(game)) {
-        clockLibrary.reset();
-        showNotice("Avviso: crobots.exe e' statico: partite dello stesso secondo uguali");
-    }
+    std::string notice;
+    clockLibrary = clockLibraryFor(game, notice);
+    if (!clockLibrary) showNotice(notice.c_str());
 }
 
 RunOptions gameRunOptions(const std::string& errorFile, int64_t& clockSecond) {
@@ -65,7 +51,8 @@ RunOptions gameRunOptions(const std::string& errorFile, int64_t& clockSecond) {
     const int64_t launched = calendarSeconds();
     clockSecond = launched;
     if (!clockLibrary) return options;
-    options.environment = preloadEnvironment(*clockLibrary, "TORNIX_CLOCK_OFFSET=" + std::to_string(state.clockOffset));
+    options.preload = *clockLibrary;
+    options.environment.push_back("TORNIX_CLOCK_OFFSET=" + std::to_string(state.clockOffset));
     // The game's first time() gives the launch second plus the offset, however
     // late it calls: in lanes two runs may call on either side of a second's
     // turn in the other order, and the real clock would give both one second.

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-// The host's null device, which "nul" names in any case.
+// The null device, which "nul" names in any case, as the file systems below
+// name it (the host's maps it to its own device where that has another name).
 inline constexpr std::string_view nullDevice = "/dev/null";
 
 struct CommandLine {

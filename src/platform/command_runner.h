@@ -33,6 +33,7 @@ struct RunOptions {
     std::vector<std::string> environment;  // "NAME=value" entries added to ours, replacing a same NAME
     std::string directory = {};            // it runs there, seen from here ("" = here); the line's names
                                            // are seen from there, the error file from here
+    std::string preload = {};              // a library of ours loaded into it before it runs ("" none)
     bool overlapping = false;              // others run meanwhile: start it without waiting until it is loaded
     bool wholeRun = false;                 // it and every process it starts are one run, which every stop
                                            // ends whole and our interrupts reach

@@ -7,7 +7,8 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
-#include "platform/program_runner.h"
+#include "platform/host_programs.h"
+#include "platform/preload_posix.h"
 #include "platform/running_programs.h"
 #include "platform/spawn_posix.h"
 
@@ -34,7 +35,6 @@ namespace {
 
 constexpr int lineNotRun = 255;
 constexpr int programNotStarted = 127;
-constexpr int copyFailed = 1;
 
 // --- Program lookup ---
 
@@ -231,6 +231,13 @@ private:
     std::vector<char*> pointers_;
 };
 
+// The run's own entries, after the loader's list of libraries when it takes one.
+std::vector<std::string> withPreload(const RunOptions& options) {
+    std::vector<std::string> entries = options.environment;
+    if (!options.preload.empty()) entries.insert(entries.begin(), preloadEnvironment(options.preload, "").front());
+    return entries;
+}
+
 // The argument vector of a command's program, pointing into `command`.
 std::vector<char*> argumentsOf(const CommandLine& command) {
     std::vector<char*> argv;
@@ -273,7 +280,8 @@ pid_t spawnProgram(const std::string& path, const CommandLine& command, const Ru
     std::optional<SpawnSetup> own;
     if (kept == nullptr && !own.emplace().prepare(command, options)) return -1;
     const SpawnSetup& setup = kept != nullptr ? *kept : *own;
-    const ChildEnvironment environment(options.environment);
+    const std::vector<std::string> entries = withPreload(options);
+    const ChildEnvironment environment(entries);
     pid_t pid = 0;
     return setup.spawn(pid, path, argv.data(), environment.data()) == 0 ? pid : -1;
 }
@@ -309,52 +317,9 @@ public:
     int run(const CommandLine& command, const RunOptions& options) override { return runHostProgram(command, options); }
 };
 
-ProgramRunner* currentRunner = nullptr;  // nullptr: the host's
-
-// --- The built-in copy ---
-
-// Copy prints nothing, but like any command it opens its redirections first,
-// and fails when one cannot be opened.
-bool openRedirections(const CommandLine& command) {
-    if (!command.input.empty() && !fileSystem().canOpenForReading(command.input)) return false;
-    return command.output.empty() || fileSystem().emptyFile(command.output);
-}
-
-// Into DEST under SRC's own name when DEST is a directory, else to DEST.
-std::string copyTarget(const std::string& source, const std::string& dest) {
-    if (!fileSystem().isDirectory(dest)) return dest;
-    const std::size_t slash = source.rfind('/');
-    const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-    return dest.ends_with('/') ? dest + name : dest + "/" + name;
-}
-
-int copyFile(const CommandLine& command) {
-    if (command.args.size() != 2 || !openRedirections(command)) return copyFailed;
-    return fileSystem().copyFile(command.args[0], copyTarget(command.args[0], command.args[1])) ? 0 : copyFailed;
-}
-
 }  // namespace
 
-ProgramRunner& programRunner() {
+ProgramRunner& hostPrograms() {
     static HostPrograms host;
-    return currentRunner != nullptr ? *currentRunner : host;
-}
-
-ProgramRunner* useProgramRunner(ProgramRunner* replacement) {
-    ProgramRunner* before = &programRunner();
-    currentRunner = replacement;
-    return before;
-}
-
-int runCommand(std::string_view line) { return runCommand(line, RunOptions{}); }
-
-bool clearErrorFile(const RunOptions& options) {
-    return options.errorFile.empty() || fileSystem().emptyFile(hostPath(options.errorFile));
-}
-
-int runCommand(std::string_view line, const RunOptions& options) {
-    if (!clearErrorFile(options)) return programNotStarted;
-    const std::optional<CommandLine> command = parseCommandLine(line);
-    if (!command) return lineNotRun;
-    return isBuiltinCopy(*command) ? copyFile(*command) : programRunner().run(*command, options);
+    return host;
 }

@@ -8,6 +8,18 @@
 
 #include "platform/file_system.h"
 
+namespace {
+FileSystem* current = nullptr;  // nullptr: the host's
+}  // namespace
+
+FileSystem& fileSystem() { return current != nullptr ? *current : hostFileSystem(); }
+
+FileSystem* useFileSystem(FileSystem* replacement) {
+    FileSystem* before = &fileSystem();
+    current = replacement;
+    return before;
+}
+
 std::string hostPath(std::string_view path) {
     std::string p(path);
     for (char& c : p)

@@ -290,8 +290,6 @@ private:
     std::string here_;  // the current directory, "" until it is asked for after a change
 };
 
-FileSystem* current = nullptr;  // nullptr: the host's
-
 }  // namespace
 
 // Never destroyed: the clean-up at exit still deletes files after static
@@ -301,13 +299,6 @@ FileSystem& hostFileSystem() {
     return *host;
 }
 
-FileSystem& fileSystem() { return current != nullptr ? *current : hostFileSystem(); }
-
-FileSystem* useFileSystem(FileSystem* replacement) {
-    FileSystem* before = &fileSystem();
-    current = replacement;
-    return before;
-}
 
 std::string failureReasonOf(int code) {
     switch (code) {

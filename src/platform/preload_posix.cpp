@@ -1,6 +1,7 @@
 // Preloading on Linux: the dynamic loader reads LD_PRELOAD; a program
 // without a PT_INTERP header never runs the loader, so it takes no preload.
 #include "platform/preload.h"
+#include "platform/preload_posix.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -101,4 +102,34 @@ std::vector<std::string> preloadEnvironment(const std::string& library, const st
     const char* theirs = std::getenv("LD_PRELOAD");
     if (theirs != nullptr && *theirs != '\0') preload += std::string(":") + theirs;
     return {preload, setting};
+}
+
+namespace {
+
+// A library that lies there but cannot be named to the loader is not
+// "non trovata": the user is told what is wrong with its place.
+std::string missingLibraryNotice() {
+    const std::optional<std::string> unnameable = unnameableOwnLibrary(clockLibraryName);
+    if (!unnameable) return "Avviso: libtornix_clock.so non trovata: partite dello stesso secondo uguali";
+    const char* what = unnameable->find(' ') != std::string::npos ? "uno spazio" : "\":\"";
+    return "Avviso: libtornix_clock.so inutilizzabile, il suo percorso contiene " + std::string(what) +
+           ", che LD_PRELOAD non ammette:\n" + *unnameable + "\npartite dello stesso secondo uguali";
+}
+
+}  // namespace
+
+std::optional<std::string> clockLibraryFor(std::string_view game, std::string& notice) {
+    std::optional<std::string> library = findOwnLibrary(clockLibraryName);
+    if (!library) {
+        notice = missingLibraryNotice();
+    } else if (isStaticProgram(game)) {
+        library.reset();
+        notice = "Avviso: crobots.exe e' statico: partite dello stesso secondo uguali";
+    }
+    return library;
+}
+
+std::string clockUnusedNotice() {
+    return "Avviso: il gioco non ha usato libtornix_clock.so: le partite possono avere lo\n"
+           "stesso secondo (gioco statico o a 32 bit, o script che svuota l'ambiente)";
 }

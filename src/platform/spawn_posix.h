@@ -9,10 +9,8 @@
 
 #include "platform/command_line.h"
 #include "platform/command_runner.h"
+#include "platform/host_programs.h"
 
-// Empties the run's error file before it starts, so that it never shows an
-// earlier run's text; false when it cannot be created.
-bool clearErrorFile(const RunOptions& options);
 // Starts the program of `command` with `options`. Gives its process id, or
 // -1 when it is not found or cannot be started.
 pid_t startProgram(const CommandLine& command, const RunOptions& options);

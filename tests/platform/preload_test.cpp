@@ -1,6 +1,7 @@
 // Preloading: which programs can take a library, where our own library is
 // found, and the environment entries that load it.
 #include "platform/preload.h"
+#include "platform/preload_posix.h"
 
 #include <gtest/gtest.h>
 
