@@ -2,10 +2,6 @@
 // that seeds it knows every number the tournament will draw.
 #include "platform/clock_random.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 
@@ -21,20 +17,6 @@ uint64_t clockSeed() {
     uint64_t a = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(calendar).count());
     uint64_t b = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(monotonic).count());
     return a ^ (b * 0x9e3779b97f4a7c15ull);
-}
-
-uint32_t systemRandom32() {
-    uint32_t value = 0;
-    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ssize_t n;
-        do n = read(fd, &value, sizeof value);
-        while (n < 0 && errno == EINTR);
-        ::close(fd);
-        if (n == static_cast<ssize_t>(sizeof value)) return value;
-    }
-    uint64_t seed = clockSeed();
-    return static_cast<uint32_t>(seed ^ (seed >> 32));
 }
 
 double steadySeconds() {

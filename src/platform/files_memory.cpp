@@ -160,9 +160,9 @@ MemoryFileSystem::NodePtr MemoryFileSystem::lookUp(const std::string& path, std:
 }
 
 std::size_t MemoryFileSystem::PathHash::operator()(const std::string& path) const noexcept {
-    std::size_t hash = 14695981039346656037ull;
+    uint64_t hash = 14695981039346656037ull;  // 64 bits on a 32-bit build too
     for (char c : path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 bool MemoryFileSystem::PathEqual::operator()(const std::string& a, const std::string& b) const noexcept {

@@ -1,0 +1,58 @@
+// The game's clock on Windows: no loader takes a preload, so the clock DLL
+// is loaded into the game between its creation, suspended, and its start
+// (platform/clock_inject_win32.h). The route chosen for the game at the
+// start of a tournament holds for its every run.
+#include "platform/preload.h"
+#include "platform/preload_win32.h"
+
+#include "platform/win32_text.h"
+
+#if __has_include("platform/clock_inject_win32.h")
+#include "platform/clock_inject_win32.h"
+#else
+// Until the clock DLLs are built here: no game takes one.
+inline constexpr std::string_view clockDll64Name = "tornix_clock64.dll";
+inline constexpr const char* clockDllMissingNotice32 =
+    "Avviso: tornix_clock32.dll non trovata: partite dello stesso secondo uguali";
+inline constexpr const char* clockDllUnusedNotice32 = "";
+inline constexpr const char* clockDllUnusedNotice64 = "";
+struct GameClockRoute {
+    std::string dll, starter;
+    const char* notice = nullptr;
+};
+GameClockRoute gameClockRoute(std::string_view) { return {}; }
+std::string loadClockDll(void*, const std::string&) { return {}; }
+std::string starter64CommandLine(const std::string&, const std::string&, const std::string& line) { return line; }
+#endif
+
+namespace {
+
+GameClockRoute chosen;  // the route of the tournament's game, once chosen
+
+}  // namespace
+
+std::optional<std::string> clockLibraryFor(std::string_view game, std::string& notice) {
+    chosen = gameClockRoute(game);
+    if (chosen.dll.empty()) {
+        notice = chosen.notice != nullptr ? chosen.notice : clockDllMissingNotice32;
+        return std::nullopt;
+    }
+    return chosen.dll;
+}
+
+std::string clockUnusedNotice() {
+    return chosen.dll.ends_with(clockDll64Name) ? clockDllUnusedNotice64 : clockDllUnusedNotice32;
+}
+
+ClockLoad clockLoadFor(const std::string& preload, const std::string& path, std::wstring& application,
+                       std::wstring& line) {
+    if (preload.empty()) return {};
+    if (chosen.starter.empty() || preload != chosen.dll) return {preload};
+    line = wideText(starter64CommandLine(chosen.starter, path, narrowText(line)));
+    application = widePath(chosen.starter);
+    return {};
+}
+
+void loadClock(const ClockLoad& load, HANDLE process) {
+    if (!load.dll.empty()) loadClockDll(process, load.dll);
+}

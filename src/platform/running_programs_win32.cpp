@@ -1,0 +1,126 @@
+// The interrupts and the programs they end, on Windows. Ctrl-C and
+// Ctrl-Break come to a handler on a thread of the system's own; closing the
+// console, logging off and shutting down do too. While deferred, the first
+// is noted and ends the whole runs under way (the games and preprocessors,
+// which take no Ctrl-C from the console: as on POSIX, where it is passed to
+// their process groups), and a second ends every program at once. Waits
+// give way to an interrupt through one event that the handler sets.
+#include "platform/interrupts.h"
+#include "platform/interrupts_win32.h"
+#include "platform/running_programs.h"
+#include "platform/spawn_win32.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+// The code of a program ended by Tornix or by an interrupt, as Windows
+// gives a program ended by Ctrl-C.
+constexpr UINT endedCode = 0xC000013AU;
+
+constexpr int slots = 80;  // the most lanes (64), the counting program, and room to spare
+std::atomic<ProgramId> running[slots] = {};
+
+std::mutex& heldLock() {
+    static std::mutex* const lock = new std::mutex;  // never destroyed: the handler may run at exit
+    return *lock;
+}
+
+void end(ProgramId slot) {
+    const ProgramId handle = slot & ~(processNotJob | wholeRunMark);
+    if ((slot & processNotJob) != 0) TerminateProcess(reinterpret_cast<HANDLE>(handle), endedCode);
+    else TerminateJobObject(reinterpret_cast<HANDLE>(handle), endedCode);
+}
+
+void endWholeRuns() {
+    for (std::atomic<ProgramId>& slot : running) {
+        const ProgramId target = slot.load();
+        if (target != 0 && (target & wholeRunMark) != 0) end(target);
+    }
+}
+
+std::atomic<bool> deferring{false};
+std::atomic<int> pending{0};  // the interrupt noted meanwhile: its event's number + 1
+
+HANDLE wakeEvent() {
+    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    std::lock_guard<std::mutex> held(heldLock());
+    if (!deferring.load()) {
+        endWholeRuns();
+        return FALSE;  // the system's own handling: the process ends
+    }
+    int none = 0;
+    if (!pending.compare_exchange_strong(none, static_cast<int>(event) + 1)) {
+        killRunningPrograms();
+    } else {
+        endWholeRuns();
+        SetEvent(wakeEvent());
+    }
+    // The console closing ends the process once this returns: the clean-up
+    // gets the little time the system gives.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(5000);
+    return TRUE;
+}
+
+}  // namespace
+
+void catchInterrupts() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    wakeEvent();
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+HANDLE interruptEvent() { return wakeEvent(); }
+
+void deferInterrupts(bool on) {
+    catchInterrupts();
+    deferring = on;
+}
+
+Interrupt pendingInterrupt() { return Interrupt{pending.load()}; }
+
+int interruptExitCode(Interrupt) { return static_cast<int>(endedCode); }
+
+void endProcessByInterrupt(Interrupt interrupt) {
+    leaveConsole();
+    ExitProcess(static_cast<UINT>(interruptExitCode(interrupt)));
+}
+
+// Windows has no signal for either: a failed write fails the call.
+void ignoreBrokenWrites() {}
+
+InterruptsHeld::InterruptsHeld() { heldLock().lock(); }
+
+InterruptsHeld::~InterruptsHeld() { heldLock().unlock(); }
+
+void noteProgramStarted(ProgramId program, bool wholeRun) {
+    const ProgramId target = wholeRun ? (program | wholeRunMark) : program;
+    for (std::atomic<ProgramId>& slot : running) {
+        ProgramId empty = 0;
+        if (slot.compare_exchange_strong(empty, target)) return;
+    }
+}
+
+void noteProgramEnded(ProgramId program) {
+    for (std::atomic<ProgramId>& slot : running) {
+        ProgramId target = slot.load(std::memory_order_relaxed);
+        if ((target & ~wholeRunMark) == program) slot.compare_exchange_strong(target, 0);
+    }
+}
+
+void killRunningPrograms() {
+    for (std::atomic<ProgramId>& slot : running) {
+        const ProgramId target = slot.load();
+        if (target != 0) end(target);
+    }
+}

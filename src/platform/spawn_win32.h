@@ -1,0 +1,39 @@
+// Starting a program on Windows without a shell, shared by the runner that
+// waits for it and by the one that lets several run at once. Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/command_line.h"
+#include "platform/command_runner.h"
+#include "platform/running_programs.h"
+
+// Handles are multiples of 4: the table of running programs keeps two marks
+// in the low bits of what it is given.
+inline constexpr ProgramId processNotJob = 2;  // a process to end alone, in no job of ours
+inline constexpr ProgramId wholeRunMark = 1;   // a whole run, which the first interrupt ends
+
+// A program started: its process, and the job that holds it and every
+// process it starts (closing the job ends them all).
+struct StartedProgram {
+    HANDLE process = nullptr;
+    HANDLE job = nullptr;  // nullptr when the system put it in no job of ours
+};
+
+// The program's file as DOS would find it, named as seen from here (nullopt
+// when there is none).
+std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOptions& options);
+// Starts the program of `command` from the file `path` with `options`, noted
+// among the running programs before its first instruction runs; false when
+// it cannot be started.
+bool startProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
+                  StartedProgram& started);
+// The result of a program that has ended, forgotten by the table of running
+// programs and its handles closed: its exit code.
+int endOfProgram(StartedProgram& started);
+// Ends the program and every process of its job at once; its end still
+// comes to whoever waits for it.
+void killProgram(const StartedProgram& started);

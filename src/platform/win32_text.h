@@ -1,0 +1,20 @@
+// Between the program's paths and texts (UTF-8, "/" separators) and the wide
+// API of Windows (UTF-16, "\" separators). Windows only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// `path` for the wide API: UTF-16, every "/" a "\", the null device as NUL.
+std::wstring widePath(std::string_view path);
+// UTF-16 text as UTF-8, unchanged otherwise.
+std::string narrowText(std::wstring_view text);
+// A path the wide API gave, as the program names paths ("/" separators).
+std::string narrowPath(std::wstring_view path);
+// UTF-8 text as UTF-16, unchanged otherwise.
+std::wstring wideText(std::string_view text);
+// True when `path` ("/" or "\" separators) names its place without the
+// current directory: a drive and a separator, or a separator first.
+bool isAbsolutePath(std::string_view path);
+// An errno-style code for the system's last error, as the file layer reports it.
+int failureOfLastError();
