@@ -2,9 +2,11 @@
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
+WIN_BUILD ?= build-windows
+JOBS_WINE ?= $(JOBS)
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test test-sanitize test-thread clean
+.PHONY: all demo test test-sanitize test-thread windows test-windows clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -33,5 +35,16 @@ test-thread:
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j$(JOBS) -R '$(THREAD_TESTS)'
 
+# Windows, cross-built with MinGW-w64: tornix.exe (32 bits, like the real
+# game, and linked statically), the clock DLLs, the stand-ins and the tests.
+windows:
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTORNIX_WIN64_TOOLCHAIN=$(CURDIR)/cmake/mingw-x86_64.cmake
+	cmake --build $(WIN_BUILD) -j$(JOBS)
+
+# The Windows tests under wine, headless, in a wine prefix of the build's own.
+test-windows: windows
+	tests/windows/run $(WIN_BUILD) $(JOBS_WINE)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(WIN_BUILD)

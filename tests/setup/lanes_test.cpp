@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -32,9 +35,20 @@ protected:
         StateTest::TearDown();
     }
 
-    static nlink_t links(const std::string& path) {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 ? st.st_nlink : 0;
+    static std::uintmax_t links(const std::string& path) {
+#ifdef _WIN32
+        // The C runtime's stat gives every file one name.
+        const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        return known ? info.nNumberOfLinks : 0;
+#else
+        std::error_code failed;
+        const std::uintmax_t count = std::filesystem::hard_link_count(path, failed);
+        return failed ? 0 : count;
+#endif
     }
 };
 

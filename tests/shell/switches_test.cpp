@@ -7,7 +7,11 @@
 
 #include <cstdint>
 #include <ostream>
+#ifdef _WIN32
+#include <thread>
+#else
 #include <sched.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -224,9 +228,13 @@ TEST_F(SwitchesTest, RefusesUnknownSwitchesAndNumbersOutOfRange) {
 
 // -j=N from 1 to 64; -j alone: one lane per processor this process may use.
 TEST_F(SwitchesTest, LaneSwitchSetsTheLanes) {
+#ifdef _WIN32
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+#else
     cpu_set_t usable;
     ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
     const int processors = CPU_COUNT(&usable);
+#endif
     struct Case {
         std::vector<std::string> args;
         int lanes;
