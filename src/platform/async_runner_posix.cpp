@@ -46,6 +46,7 @@ constexpr int programNotStarted = 127;
 
 std::vector<pid_t> running;  // started, not yet reaped
 std::vector<int> endSignals;  // for each, a descriptor readable once it has ended, or -1
+std::vector<char> ownGroups;  // for each, whether it leads a process group of its own
 
 // Where the system gives no such descriptor, a child's end only has to wake
 // sigsuspend; the reaping is done by the wait.
@@ -69,21 +70,24 @@ sigset_t wakingSignals() {
     return set;
 }
 
-void noteOwnChild(pid_t pid) {
+void noteOwnChild(pid_t pid, bool ownGroup) {
     const int endSignal = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (endSignal < 0) catchChildEnds();  // (it is closed on exec by itself)
     running.push_back(pid);
     endSignals.push_back(endSignal);
+    ownGroups.push_back(ownGroup ? 1 : 0);
 }
 
 // Reaps `pid`, forgotten first by the table of running programs, so that
 // an interrupt never kills a process that has since taken over its number.
 int reap(pid_t pid) {
-    noteProgramEnded(pid);
     const auto at = std::find(running.begin(), running.end(), pid) - running.begin();
+    endGroupOfFailed(pid, ownGroups[static_cast<std::size_t>(at)] != 0);
+    noteProgramEnded(pid);
     if (endSignals[static_cast<std::size_t>(at)] >= 0) close(endSignals[static_cast<std::size_t>(at)]);
     running.erase(running.begin() + at);
     endSignals.erase(endSignals.begin() + at);
+    ownGroups.erase(ownGroups.begin() + at);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -192,10 +196,11 @@ void killProgram(pid_t pid) {
 
 // Kept until the starter has forgotten the pid, and only then reaped: a kill
 // from the caller never meets a process that took over its number.
-int waitForChild(Starter& self, pid_t pid) {
+int waitForChild(Starter& self, pid_t pid, bool ownGroup) {
     siginfo_t ended;
     while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
+    endGroupOfFailed(pid, ownGroup);
     {
         std::lock_guard<std::mutex> held(starters.lock);
         self.pid = 0;
@@ -222,7 +227,7 @@ pid_t startJob(Starter& self, const Job& job) {
 
 int runJob(Starter& self, const Job& job) {
     const pid_t pid = startJob(self, job);
-    if (pid > 0) return waitForChild(self, pid);
+    if (pid > 0) return waitForChild(self, pid, job.options.ownGroup);
     // A program that starts replaces its error file itself; one that does
     // not must leave no earlier run's words in it.
     clearErrorFile(job.options);
@@ -393,7 +398,7 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
     }
     noteProgramStarted(pid, options.ownGroup);
     failure = 0;
-    noteOwnChild(pid);
+    noteOwnChild(pid, options.ownGroup);
     return static_cast<int>(pid);
 }
 

@@ -232,11 +232,12 @@ private:
 
 // The program is forgotten while it is still a zombie, so a second interrupt
 // never kills a process that has since taken over its number.
-int waitFor(pid_t pid) {
+int waitFor(pid_t pid, bool ownGroup) {
     siginfo_t ended;
     while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
         if (errno != EINTR) break;
     }
+    endGroupOfFailed(pid, ownGroup);
     noteProgramEnded(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -255,6 +256,13 @@ std::vector<char*> argumentsOf(const CommandLine& command) {
 }
 
 }  // namespace
+
+void endGroupOfFailed(pid_t pid, bool ownGroup) {
+    if (!ownGroup) return;
+    siginfo_t ended = {};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != pid) return;
+    if (ended.si_code != CLD_EXITED || ended.si_status != 0) kill(-pid, SIGKILL);
+}
 
 int resultOfStatus(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -303,7 +311,7 @@ int runProgram(const CommandLine& command, const RunOptions& options) {
         pid = startProgram(command, options);
         if (pid > 0) noteProgramStarted(pid, options.ownGroup);
     }
-    const int result = pid > 0 ? waitFor(pid) : programNotStarted;
+    const int result = pid > 0 ? waitFor(pid, options.ownGroup) : programNotStarted;
     consoleAfterChild();
     return result;
 }

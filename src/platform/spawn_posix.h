@@ -20,5 +20,10 @@ pid_t startProgram(const CommandLine& command, const RunOptions& options);
 // it found and is for one thread only; the start may run on any thread.
 std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOptions& options);
 pid_t spawnProgram(const std::string& path, const CommandLine& command, const RunOptions& options);
+// Called once `pid` has ended and before it is reaped (its number is still
+// its own, so no other group can have taken it): when it leads a group of
+// its own and failed, whatever is left of that group is killed, as every
+// stop ends a run whole. A run that ends well is left as it was.
+void endGroupOfFailed(pid_t pid, bool ownGroup);
 // A wait status as the runner gives it: the exit status, or 128 + the signal.
 int resultOfStatus(int status);

@@ -15,8 +15,9 @@
 
 namespace {
 
+std::string laneName(int k) { return "corsia" + std::to_string(k); }
+
 std::vector<std::string> lanes = {""};  // lane directories; the WorkDir alone by default
-std::vector<std::string> laneNames;     // every file a lane may hold
 
 std::string sourceName() {
     std::string_view v = state.testedSourceName.view();
@@ -51,12 +52,9 @@ void makeLanes(int count) {
     lanes = {""};
     if (count <= 1) return;
     std::vector<std::string> staged = stagedNames();
-    laneNames = staged;
-    for (std::string_view written : {std::string_view("L"), errorFileName}) laneNames.emplace_back(written);
-    laneNames.push_back(robotFileName(0));
     lanes.clear();
     for (int k = 1; k <= count; ++k) {
-        std::string lane = "corsia" + std::to_string(k);
+        std::string lane = laneName(k);
         if (!makeDirectory(lane)) laneFailed(lane);
         lanes.push_back(lane);
         for (const std::string& name : staged)
@@ -73,12 +71,17 @@ std::string laneFile(int lane, std::string_view name) {
     return dir.empty() ? std::string(name) : dir + "\\" + std::string(name);
 }
 
-
+// A lane holds whatever its runs left there (the clock library's mark, a
+// game's own files) beside what was staged: it goes whole.
 void removeLanes() {
-    for (const std::string& lane : lanes) {
-        if (lane.empty()) continue;
-        for (const std::string& name : laneNames) deleteFile(lane + "\\" + name);
-        removeDirectory(lane);
-    }
+    for (const std::string& lane : lanes)
+        if (!lane.empty()) removeDirectoryWhole(lane);
     lanes = {""};
+}
+
+void removeLaneDirectories(std::string_view workDir) {
+    for (int k = 1; k <= maxLanes; ++k) {
+        const std::string lane = std::string(workDir) + "\\" + laneName(k);
+        if (isDirectory(lane)) removeDirectoryWhole(lane);
+    }
 }
