@@ -33,6 +33,8 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
+#include "platform/interrupts_posix.h"
 #include "platform/files.h"
 #include "platform/running_programs.h"
 #include "platform/spawn_posix.h"
@@ -46,7 +48,7 @@ constexpr int programNotStarted = 127;
 
 std::vector<pid_t> running;  // started, not yet reaped
 std::vector<int> endSignals;  // for each, a descriptor readable once it has ended, or -1
-std::vector<char> ownGroups;  // for each, whether it leads a process group of its own
+std::vector<char> wholeRuns;  // for each, whether it leads a process group of its own
 
 // Where the system gives no such descriptor, a child's end only has to wake
 // sigsuspend; the reaping is done by the wait.
@@ -70,28 +72,24 @@ sigset_t wakingSignals() {
     return set;
 }
 
-void noteOwnChild(pid_t pid, bool ownGroup) {
+void noteOwnChild(pid_t pid, bool wholeRun) {
     const int endSignal = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (endSignal < 0) catchChildEnds();  // (it is closed on exec by itself)
     running.push_back(pid);
     endSignals.push_back(endSignal);
-    ownGroups.push_back(ownGroup ? 1 : 0);
+    wholeRuns.push_back(wholeRun ? 1 : 0);
 }
 
 // Reaps `pid`, forgotten first by the table of running programs, so that
 // an interrupt never kills a process that has since taken over its number.
 int reap(pid_t pid) {
     const auto at = std::find(running.begin(), running.end(), pid) - running.begin();
-    endGroupOfFailed(pid, ownGroups[static_cast<std::size_t>(at)] != 0);
-    noteProgramEnded(pid);
     if (endSignals[static_cast<std::size_t>(at)] >= 0) close(endSignals[static_cast<std::size_t>(at)]);
+    const bool wholeRun = wholeRuns[static_cast<std::size_t>(at)] != 0;
     running.erase(running.begin() + at);
     endSignals.erase(endSignals.begin() + at);
-    ownGroups.erase(ownGroups.begin() + at);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return resultOfStatus(status);
+    wholeRuns.erase(wholeRuns.begin() + at);
+    return waitForProgram(pid, wholeRun, [pid] { noteProgramEnded(pid); });
 }
 
 // The started child that has ended, reaped, if it has.
@@ -124,7 +122,7 @@ CommandEnd waitForOwnChild() {
     sigset_t during = before;
     for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigdelset(&during, sig);
     CommandEnd end = {0, 0};
-    while (pendingInterrupt() == 0 && !running.empty()) {
+    while (!pendingInterrupt() && !running.empty()) {
         std::optional<CommandEnd> ended = everyEndSignalled() ? awaitEndSignal(during) : reapEnded();
         if (ended) {
             end = *ended;
@@ -141,13 +139,7 @@ void endOwnChildren() {
         kill(-pid, SIGKILL);  // the group it leads, when it leads one
         kill(pid, SIGKILL);
     }
-    while (!running.empty()) {
-        const pid_t pid = running.front();
-        siginfo_t ended;
-        while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-        }
-        reap(pid);
-    }
+    while (!running.empty()) reap(running.front());
 }
 
 // --- Commands that overlap, each started and waited for by a starter ---
@@ -196,21 +188,14 @@ void killProgram(pid_t pid) {
 
 // Kept until the starter has forgotten the pid, and only then reaped: a kill
 // from the caller never meets a process that took over its number.
-int waitForChild(Starter& self, pid_t pid, bool ownGroup) {
-    siginfo_t ended;
-    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    endGroupOfFailed(pid, ownGroup);
-    {
-        std::lock_guard<std::mutex> held(starters.lock);
-        self.pid = 0;
-    }
-    noteProgramEnded(pid);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return programNotStarted;
-    }
-    return resultOfStatus(status);
+int waitForChild(Starter& self, pid_t pid, bool wholeRun) {
+    return waitForProgram(pid, wholeRun, [&self, pid] {
+        {
+            std::lock_guard<std::mutex> held(starters.lock);
+            self.pid = 0;
+        }
+        noteProgramEnded(pid);
+    });
 }
 
 // Starts the job's program, noted at once; one started while every program
@@ -218,7 +203,7 @@ int waitForChild(Starter& self, pid_t pid, bool ownGroup) {
 pid_t startJob(Starter& self, const Job& job) {
     const pid_t pid = spawnProgram(job.path, job.line, job.options);
     if (pid <= 0) return pid;
-    noteProgramStarted(pid, job.options.ownGroup);
+    noteProgramStarted(pid, job.options.wholeRun);
     std::lock_guard<std::mutex> held(starters.lock);
     self.pid = pid;
     if (starters.ending) killProgram(pid);
@@ -227,7 +212,7 @@ pid_t startJob(Starter& self, const Job& job) {
 
 int runJob(Starter& self, const Job& job) {
     const pid_t pid = startJob(self, job);
-    if (pid > 0) return waitForChild(self, pid, job.options.ownGroup);
+    if (pid > 0) return waitForChild(self, pid, job.options.wholeRun);
     // A program that starts replaces its error file itself; one that does
     // not must leave no earlier run's words in it.
     clearErrorFile(job.options);
@@ -293,10 +278,10 @@ Starter* idleStarter() {
 // starts the program (a refresh of the standings steps out of the WorkDir
 // and back): what the options name from here is named from the root.
 bool fromTheRoot(RunOptions& options) {
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr) return false;
+    const std::string here = hostFileSystem().currentDirectory();
+    if (here.empty()) return false;
     for (std::string* path : {&options.directory, &options.errorFile})
-        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = std::string(here) + "/" + hostPath(*path);
+        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = here + "/" + hostPath(*path);
     return true;
 }
 
@@ -338,16 +323,15 @@ void drainWakePipe() {
 // the note and the sleep, so that none slips in between.
 CommandEnd waitForStarters(bool heedInterrupts) {
     // An end already handed back needs no sleep, so no interrupts held.
-    if (!(heedInterrupts && pendingInterrupt() != 0))
+    if (!(heedInterrupts && pendingInterrupt()))
         if (std::optional<CommandEnd> ended = takeEnd()) return *ended;
-    sigset_t interrupts, before;
-    sigemptyset(&interrupts);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+    const sigset_t interrupts = interruptSignals();
+    sigset_t before;
     pthread_sigmask(SIG_BLOCK, &interrupts, &before);
     sigset_t during = before;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&during, sig);
     CommandEnd end = {0, 0};
-    while (!(heedInterrupts && pendingInterrupt() != 0) && overlappingUnderWay > 0) {
+    while (!(heedInterrupts && pendingInterrupt()) && overlappingUnderWay > 0) {
         if (std::optional<CommandEnd> ended = takeEnd()) {
             end = *ended;
             break;
@@ -396,9 +380,9 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
         clearErrorFile(options);
         return 0;
     }
-    noteProgramStarted(pid, options.ownGroup);
+    noteProgramStarted(pid, options.wholeRun);
     failure = 0;
-    noteOwnChild(pid, options.ownGroup);
+    noteOwnChild(pid, options.wholeRun);
     return static_cast<int>(pid);
 }
 

@@ -2,6 +2,7 @@
 // it and by the one that lets several run at once. POSIX only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -20,10 +21,11 @@ pid_t startProgram(const CommandLine& command, const RunOptions& options);
 // it found and is for one thread only; the start may run on any thread.
 std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOptions& options);
 pid_t spawnProgram(const std::string& path, const CommandLine& command, const RunOptions& options);
-// Called once `pid` has ended and before it is reaped (its number is still
-// its own, so no other group can have taken it): when it leads a group of
-// its own and failed, whatever is left of that group is killed, as every
-// stop ends a run whole. A run that ends well is left as it was.
-void endGroupOfFailed(pid_t pid, bool ownGroup);
-// A wait status as the runner gives it: the exit status, or 128 + the signal.
-int resultOfStatus(int status);
+// Waits for the end of the started program `pid` and gives its result (the
+// exit status, or 128 + the signal). `forget` runs once it has ended and
+// before it is reaped: until then no other process can take its number, so
+// a kill that meets the number in a table still meets this program. With
+// `wholeRun` (it leads a process group of its own), when it fails whatever
+// is left of its group is killed before it is reaped, while no other group
+// can have taken its number: a failed run ends whole, as at every stop.
+int waitForProgram(pid_t pid, bool wholeRun, const std::function<void()>& forget);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match/match_loop.h"
+#include "match/tournament_start.h"
 #include "persist/save_commit.h"
 #include "persist/tally_file.h"
 #include "platform/console.h"
