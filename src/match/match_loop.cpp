@@ -129,17 +129,30 @@ void passFinishedEntries(Loop& loop) {
     if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.firstOpen);
 }
 
-// An interleaved run's result: the stop's check after every one, the
-// control look (under -q once every runs-per-entry results), the standings
-// after every reportInterval rounds' worth of runs.
+// The stop of -x ends the runs still under way, uncounted: the stop line,
+// the verdict and every file then tell of the runs the rule was met on, and
+// no key or command read after it can undo it or save what it concluded.
+void endRunsUnderWay(Loop& loop) {
+    endAllCommands();
+    for (GameRun& run : loop.runs) run.command = 0;
+}
+
+// An interleaved run's result: the stop's check after every one (until a
+// save or quit took hold, which then ends the tournament), the control look
+// (under -q once every runs-per-entry results), the standings after every
+// reportInterval rounds' worth of runs.
 void afterPlannedResult(Loop& loop, const GameRun& run) {
     ++state.entryRunsDone[static_cast<std::size_t>(run.entry)];
-    if (state.stopTenths > 0 && !loop.bestKnown) loop.bestKnown = bestValueIsKnown(loop.bestValue);
+    if (state.stopTenths > 0 && loop.stopRequest == StopRequest::none && bestValueIsKnown(loop.bestValue)) {
+        loop.bestKnown = true;
+        endRunsUnderWay(loop);
+        return;
+    }
     bool lookNow = !state.quiet || loop.runsApplied % state.repeatsPerEntry == 0;
     if (loop.stopRequest != StopRequest::quit && lookNow) controlLook(loop);
     showRunRate(loop);
     int64_t every = static_cast<int64_t>(state.reportInterval) * state.repeatsPerEntry;
-    if (loop.stopRequest == StopRequest::none && !loop.bestKnown && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
+    if (loop.stopRequest == StopRequest::none && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
 }
 
 // One result at a time, in the order the runs end; the control look and the

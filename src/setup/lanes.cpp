@@ -8,7 +8,6 @@
 #include "platform/command_runner.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "setup/error_file.h"
 #include "state/program_stop.h"
 #include "state/robot_names.h"
 #include "state/tournament_state.h"
