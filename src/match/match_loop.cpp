@@ -33,6 +33,7 @@
 #include "platform/clock_random.h"
 #include "platform/command_runner.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "platform/files.h"
 #include "setup/error_file.h"
 #include "setup/lanes.h"
@@ -52,7 +53,7 @@ RunOptions inLane(RunOptions options, int lane) {
     // loaded costs less than handing it to a starter thread.
     options.overlapping = laneTotal() > 1;
     // Whatever the game or preprocessor starts ends with it at every stop.
-    options.ownGroup = true;
+    options.wholeRun = true;
     return options;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/async_runner.h"
 #include "platform/command_runner.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "setup/error_file.h"
 #include "setup/lanes.h"
 #include "state/program_stop.h"
@@ -21,7 +22,7 @@ void letOtherRunsEnd() {
 }  // namespace
 
 void stopIfInterrupted() {
-    if (int sig = pendingInterrupt()) interruptStop(sig);
+    if (Interrupt interrupt = pendingInterrupt()) interruptStop(interrupt);
 }
 
 void stopIfScreenLost() {

@@ -8,6 +8,7 @@
 #include "persist/run_table.h"
 #include "persist/save_file.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "platform/program_end.h"
 #include "setup/workdir.h"
 #include "state/arith.h"
@@ -36,7 +37,7 @@ bool endTournament(Loop& loop, bool fresh) {
     }
     cleanUpWorkDir();
     deferInterrupts(false);
-    if (int sig = pendingInterrupt()) endProgramBySignal(sig);
+    if (Interrupt interrupt = pendingInterrupt()) endProgramByInterrupt(interrupt);
     // A stop of -x ends the tournament: no second phase follows it.
     return loop.stopRequest == StopRequest::none && !loop.bestKnown;
 }

@@ -10,6 +10,7 @@
 #include "persist/run_table.h"
 #include "persist/save_file.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/command_file.h"
@@ -88,7 +89,7 @@ void setUpOrAbandon(Loop& loop, bool fresh) {
         openRunTable(newTable);
     } catch (const ProgramExit& stop) {
         abandonWorkDir();
-        if (int sig = pendingInterrupt(); sig != 0 && stop.signal == 0) endProgramBySignal(sig);
+        if (Interrupt interrupt = pendingInterrupt(); interrupt && !stop.interrupt) endProgramByInterrupt(interrupt);
         throw;
     }
 }
