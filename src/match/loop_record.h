@@ -20,7 +20,7 @@ struct GameRun {
     int32_t entry = 0;              // the MatchList entry it plays
     uint8_t seats[4] = {};          // the entry's robots in the seat order drawn for it
     char value[poolSlotChars] = {};  // the value the robot under test was built with
-    int32_t pickIndex = 0;          // the slot that value was drawn from
+    int32_t slot = 0;               // the pool slot that value was drawn from
     int64_t clockSecond = 0;        // the clock second its game saw when it started
 };
 

@@ -73,9 +73,8 @@ void launchRun(Loop& loop, GameRun& run) {
     // An entry begun after every earlier one has ended is the earliest unfinished one.
     if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
     // Drawn from the results of the runs ended so far.
-    const char* value = drawRunValue(state.valueTallies);
+    const char* value = drawRunValue(state.valueTallies, run.slot);
     std::memcpy(run.value, value, sizeof run.value);
-    run.pickIndex = state.pickIndex;
     shuffleSeats(run.entry);
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) run.seats[seat] = seatOf(run.entry, seat);
     state.matchIndex = run.entry;
@@ -145,7 +144,7 @@ void afterPlannedResult(Loop& loop, const GameRun& run) {
 // One result at a time, in the order the runs end; the control look and the
 // standings come between two results as they came between two runs.
 void applyResult(Loop& loop, GameRun& run) {
-    pickValue(run.value, run.pickIndex);
+    run.slot = slotHolding(run.value, run.slot);
     PlayedRun played;
     played.reportFile = laneFile(run.lane, "L");
     played.entry = run.entry;
@@ -154,12 +153,12 @@ void applyResult(Loop& loop, GameRun& run) {
     loop.failingValue = run.value;
     RunSpans spans;
     spans.log.begin = matchLogLength();
-    const RunOutcomes outcomes = readRunResult(played);
+    const RunOutcomes outcomes = readRunResult(played, run.slot);
     spans.log.end = matchLogLength();
     loop.appliedLogEnd = spans.log.end;
     loop.failingValue.clear();
     spans.table = addRunRow({run.entry, run.seats, run.value, outcomes, run.clockSecond});
-    noteRunOutcomes(run.entry, run.value, outcomes, spans);
+    noteRunOutcomes(run.entry, run.value, run.slot, outcomes, spans);
     deleteFile(laneFile(run.lane, robotFileName(0)));
     ++loop.runsApplied;
     if (loop.interleaved) {

@@ -40,13 +40,12 @@ struct EntrySnapshot {
 
 // The rule of the live pool, applied to the snapshot's own pool and tallies.
 void applyToSnapshot(const NotedRun& run) {
-    int32_t pick = 0;
-    PoolSlots pool{snapshot.pool.data(), snapshot.poolCount, pick};
-    pickValue(pool, run.value, run.slot);
+    PoolSlots pool{snapshot.pool.data(), snapshot.poolCount};
+    int32_t slot = slotHolding(pool, run.value, run.slot);
     // Every value keeps a copy in any pool played from the same start.
-    if (!holdsPicked(pool, run.value)) return;
+    if (!holdsValue(pool, slot, run.value)) return;
     const std::string stratum = entryRobots(run.entry);
-    for (int k = 0; k < run.outcomes.count; ++k) applyOutcome(pool, snapshot.tallies, stratum, run.outcomes.seats[k]);
+    for (int k = 0; k < run.outcomes.count; ++k) applyOutcome(pool, slot, snapshot.tallies, stratum, run.outcomes.seats[k]);
 }
 
 void keepSpans(const NotedRun& run) {
@@ -61,7 +60,7 @@ void takeEntrySnapshot(int32_t entry) {
     if (snapshot.pool.size() != static_cast<std::size_t>(valuePoolBytes)) snapshot.pool.assign(valuePoolBytes, '\0');
     snapshot.entry = entry;
     snapshot.poolCount = state.poolCount;
-    std::memcpy(snapshot.pool.data(), state.valuePool, static_cast<std::size_t>(state.poolCount) * poolSlotChars);
+    std::memcpy(snapshot.pool.data(), state.valuePool.data(), static_cast<std::size_t>(state.poolCount) * poolSlotChars);
     snapshot.tallies = state.valueTallies;
     snapshot.waiting.clear();
     snapshot.kept = SaveRollback{};
@@ -72,13 +71,13 @@ void takeEntrySnapshot(int32_t entry) {
     ++snapshot.schedules;
 }
 
-void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes, const RunSpans& spans) {
+void noteRunOutcomes(int32_t entry, const char* value, int32_t slot, const RunOutcomes& outcomes, const RunSpans& spans) {
     if (!snapshot.taken) return;
     NotedRun run;
     run.entry = entry;
     std::memcpy(run.value, value, sizeof run.value);
     run.value[poolSlotChars - 1] = '\0';
-    run.slot = state.pickIndex;
+    run.slot = slot;
     run.outcomes = outcomes;
     run.spans = spans;
     snapshot.waiting.push_back(run);
@@ -110,7 +109,7 @@ bool nothingToKeep() { return add32(state.matchesBefore, snapshot.entry) == 0 &&
 bool writeSnapshotSave(int32_t entryCount) {
     if (!snapshot.taken || nothingToKeep()) return false;
     snapshot.taken = false;
-    std::memcpy(state.valuePool, snapshot.pool.data(), static_cast<std::size_t>(snapshot.poolCount) * poolSlotChars);
+    std::memcpy(state.valuePool.data(), snapshot.pool.data(), static_cast<std::size_t>(snapshot.poolCount) * poolSlotChars);
     state.poolCount = snapshot.poolCount;
     state.valueTallies = snapshot.tallies;
     // A save lists the entries after matchIndex as remaining: the one before

@@ -30,10 +30,11 @@ struct RunSpans {
 // index about to be played, and the lengths of the log and the per-run
 // table; forgets every result noted.
 void takeEntrySnapshot(int32_t entry);
-// A run of `entry`, played with `value`, whose seats ended as `outcomes`,
-// its report and row at `spans`: once its result joins the snapshot, they
-// are kept in the save's log and table, in the order the snapshot took them.
-void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes, const RunSpans& spans = {});
+// A run of `entry`, played with `value` (at `slot` of the record's pool once
+// its result was applied), whose seats ended as `outcomes`, its report and
+// row at `spans`: once its result joins the snapshot, they are kept in the
+// save's log and table, in the order the snapshot took them.
+void noteRunOutcomes(int32_t entry, const char* value, int32_t slot, const RunOutcomes& outcomes, const RunSpans& spans = {});
 // Every entry before `entry` is complete: the results noted for them join
 // the snapshot, in the order they were applied, and it moves on to `entry`.
 void settleEntriesBefore(int32_t entry);

@@ -1,11 +1,13 @@
 // The one global record of a run of the program: switches, settings,
-// counters, names, the robot table and the two storage blocks. Every part of
-// the program reads and writes these fields in place; none keeps a copy.
+// counters, names, the robot table and the two storage blocks, which it
+// owns. Every part of the program reads and writes these fields in place;
+// none keeps a copy.
 #pragma once
 
 #include <cstdint>
 
 #include <memory>
+#include <vector>
 
 #include "platform/files.h"
 #include "state/fixed_text.h"
@@ -73,14 +75,13 @@ struct TournamentState {
     int32_t poolCount = 0;           // occupied ValuePool slots
 
     /* Names, storage and robot table */
-    int32_t pickIndex = 0;           // pool slot drawn for the current game run
     NameText outputBaseArg;          // value of -d; work space while the names are derived
     NameText tournamentName;         // names the WorkDir and the .dat, .mes, .mem, .log files
-    char* valuePool = nullptr;       // ValuePool block: poolSlots slots of poolSlotChars
+    std::vector<char> valuePool;     // ValuePool block: poolSlots slots of poolSlotChars, made by allocateStorage
     NameText counterCommand;         // command line of the user's counting program
     ScratchText scratchPath;         // shared work buffer, no meaning between operations
     ShortText reportFileName;        // the standings report file
-    uint8_t* matchList = nullptr;    // MatchList block: entries of 2 or 4 robot numbers
+    std::vector<uint8_t> matchList;  // MatchList block: entries of 2 or 4 robot numbers, made by allocateStorage
     RobotArgText testedSourceName;   // source of the robot under test, with a trailing blank
     RobotArgText robotArgs[robotSlots];  // per robot, its name on the game line, with a blank
     ShortText robotEntries[robotSlots];  // per robot, its entry as read
@@ -94,6 +95,6 @@ struct TournamentState {
 extern TournamentState state;
 
 // Slot k of the ValuePool as a text of at most 20 characters.
-inline char* poolSlot(int32_t k) { return state.valuePool + static_cast<int64_t>(k) * poolSlotChars; }
+inline char* poolSlot(int32_t k) { return state.valuePool.data() + static_cast<int64_t>(k) * poolSlotChars; }
 // The runs of an interleaved schedule played so far, earlier saves' included; 0 in the classic order.
 int64_t interleavedRunsDone();

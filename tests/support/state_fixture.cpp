@@ -35,11 +35,11 @@ Outcome runCaught(const std::function<void()>& body) {
 
 void resetState() {
     // The blocks outlive every tournament, as in the program: keep them.
-    char* valuePool = state.valuePool;
-    uint8_t* matchList = state.matchList;
+    std::vector<char> valuePool = std::move(state.valuePool);
+    std::vector<uint8_t> matchList = std::move(state.matchList);
     state = TournamentState{};
-    state.valuePool = valuePool;
-    state.matchList = matchList;
+    state.valuePool = std::move(valuePool);
+    state.matchList = std::move(matchList);
     allocateStorage();
 }
 
