@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match/run_order.h"
+#include "persist/entry_snapshot.h"
 #include "state/tournament_state.h"
 
 enum class StopRequest { none, quit, save };
@@ -45,4 +46,5 @@ struct Loop {
     std::string bestValue;           // the value it named
     int64_t appliedLogEnd = 0;       // where the log's last applied report ends
     std::string failingValue;        // the value of the run whose failure stops the tournament, else ""
+    EntrySnapshot snapshot;          // the tournament as the earliest unfinished entry began, for the error save
 };

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "match/match_loop.h"
-#include "match/tournament_start.h"
 #include "persist/save_commit.h"
 #include "persist/save_file.h"
 #include "persist/tally_file.h"
@@ -41,7 +40,7 @@ void runSecondPhase() {
     if (state.repeatsPerEntry != 1) state.repeatsPerEntry = 0;
     if (state.logMode != 0) state.logMode = 1;
     clearScreen();
-    runTournament(true);
+    runTournament(true, showUsage);
 }
 
 }  // namespace
@@ -98,7 +97,6 @@ bool decideNewOrResume() {
 
 int tornixMain(int argc, char** argv) {
     dispatchRemoteCommand(argc, argv);
-    setUsageScreens(showUsage);
     readSwitches(argc, argv);
     deleteFile("cmnd");
     if (!state.quiet) showFirstBanner();
@@ -108,6 +106,6 @@ int tornixMain(int argc, char** argv) {
     if (state.twoPhase) state.faceToFace = 1;
     if (!state.quiet) showSecondScreen();
     bool fresh = decideNewOrResume();
-    if (runTournament(fresh) && state.twoPhase && state.faceToFace) runSecondPhase();
+    if (runTournament(fresh, showUsage) && state.twoPhase && state.faceToFace) runSecondPhase();
     return 0;
 }
