@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -224,7 +225,7 @@ void testExitAndMark(const std::string& crobots64, const std::string& crobotsSta
     SetEnvironmentVariableW(L"CROBOTS_EXIT", nullptr);
     DeleteFileW(wide(mark).c_str());
     GameClockRoute forced;
-    forced.dll = *besideThisProgram(clockDll32Name);
+    forced.dll = besideThisProgram(clockDll32Name).value_or("");
     const Run unmarked = runGame(forced, crobotsStatic, "a.r b.r", dir + "\\L");
     check(unmarked.failure.empty() && unmarked.exitCode == 0, "the game of its own clock plays with the DLL in it");
     check(!exists(mark), "a game of its own clock leaves no mark");
@@ -274,7 +275,7 @@ int checkMissing(const std::string& present, const std::string& crobots, const s
         check(started.dll.empty() && started.starter.empty() && started.notice == clockDllMissingNotice64,
               "a starter without tornix_clock64.dll: its notice");
         GameClockRoute forced;
-        forced.starter = *besideThisProgram(clockStarter64Name);
+        forced.starter = besideThisProgram(clockStarter64Name).value_or("");
         const Run run = runGame(forced, crobots64, "a.r b.r", "L");
         check(run.exitCode == 255, "a starter without its DLL fails with 255, not " + std::to_string(run.exitCode));
         check(run.output.empty(), "a starter without its DLL starts no game");
@@ -287,7 +288,7 @@ void testMissingFiles(const std::string& crobots, const std::string& crobots64, 
     check(runCopy(dir + "\\alone", "--missing none " + games) == 0, "the notices of missing DLLs");
     const std::string withStarter = dir + "\\starter";
     CreateDirectoryW(wide(withStarter).c_str(), nullptr);
-    CopyFileW(wide(*besideThisProgram(clockStarter64Name)).c_str(), wide(withStarter + "\\tornix_start64.exe").c_str(), FALSE);
+    CopyFileW(wide(besideThisProgram(clockStarter64Name).value_or("")).c_str(), wide(withStarter + "\\tornix_start64.exe").c_str(), FALSE);
     check(runCopy(withStarter, "--missing starter " + games) == 0, "a starter without its DLL");
 }
 
