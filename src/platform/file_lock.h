@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 // What a test of a file's lock finds.
 enum class LockHolder {
@@ -28,6 +29,15 @@ public:
     ~FileLock();  // lets go of the lock
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+    // A lock moved on is held by its new owner alone.
+    FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, noHandle)) {}
+    FileLock& operator=(FileLock&& other) noexcept {
+        if (this != &other) {
+            release();
+            handle_ = std::exchange(other.handle_, noHandle);
+        }
+        return *this;
+    }
 
     // Takes the lock of the regular file `path`. When `create` is set and it
     // is missing, it is made empty, and appears under that name with its

@@ -16,8 +16,6 @@ namespace {
 
 std::string laneName(int k) { return "corsia" + std::to_string(k); }
 
-std::vector<std::string> lanes = {""};  // lane directories; the WorkDir alone by default
-
 std::string sourceName() {
     std::string_view v = state.testedSourceName.view();
     return std::string(v.substr(0, v.find(' ')));
@@ -48,22 +46,22 @@ bool placeInLane(const std::string& name, const std::string& lane) {
 }  // namespace
 
 void makeLanes(int count) {
-    lanes = {""};
+    state.laneDirectories = {""};
     if (count <= 1) return;
     std::vector<std::string> staged = stagedNames();
-    lanes.clear();
+    state.laneDirectories.clear();
     for (int k = 1; k <= count; ++k) {
         std::string lane = laneName(k);
         if (!makeDirectory(lane)) laneFailed(lane);
-        lanes.push_back(lane);
+        state.laneDirectories.push_back(lane);
         for (const std::string& name : staged)
             if (!placeInLane(name, lane)) laneFailed(lane);
     }
 }
 
-int laneTotal() { return static_cast<int>(lanes.size()); }
+int laneTotal() { return static_cast<int>(state.laneDirectories.size()); }
 
-const std::string& laneDirectory(int lane) { return lanes[static_cast<std::size_t>(lane)]; }
+const std::string& laneDirectory(int lane) { return state.laneDirectories[static_cast<std::size_t>(lane)]; }
 
 std::string laneFile(int lane, std::string_view name) {
     const std::string& dir = laneDirectory(lane);
@@ -73,9 +71,9 @@ std::string laneFile(int lane, std::string_view name) {
 // A lane holds whatever its runs left there (the clock library's mark, a
 // game's own files) beside what was staged: it goes whole.
 void removeLanes() {
-    for (const std::string& lane : lanes)
+    for (const std::string& lane : state.laneDirectories)
         if (!lane.empty()) removeDirectoryWhole(lane);
-    lanes = {""};
+    state.laneDirectories = {""};
 }
 
 void removeLaneDirectories(std::string_view workDir) {

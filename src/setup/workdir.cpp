@@ -20,10 +20,6 @@
 
 namespace {
 
-bool workDirCreated = false;  // this run made the WorkDir
-bool insideWorkDir = false;   // the WorkDir is the current directory
-FileLock markLock;            // on the mark of the WorkDir this run made, while it is there
-
 void closeLogAndCleanUp();
 void registerStopCleanUps();
 
@@ -65,7 +61,7 @@ void stripDirectories(RobotArgText& slot) {
 // the mark is written, so that no start takes the new WorkDir for a dead one.
 void writeWorkDirMark() {
     const std::string path = inWorkDir(workDirMark);
-    markLock.take(path, true);
+    state.workDirLock.take(path, true);
     std::unique_ptr<File> mark = File::open(path, "wt");
     if (mark != nullptr) mark->print("%s\n", state.tournamentName.c_str());
 }
@@ -87,7 +83,7 @@ bool removeWorkDirWhole() {
     }
 }
 
-void refuseExistingWorkDir() {
+[[noreturn]] void refuseExistingWorkDir() {
     const char* name = state.tournamentName.c_str();
     screenPrint("E' in corso un'altro torneo nella directory %s !\n", name);
     screenPrint("\nSe la directory %s e' stata creata da una esecuzione non andata a buon fine,\n eliminarla prima di lanciare %s\n",
@@ -188,8 +184,8 @@ void createWorkDir() {
         screenPrint("\nErrore: non riesco a creare la directory %s\n%s\n", state.tournamentName.c_str(), reason.c_str());
         endProgram(255);
     }
-    workDirCreated = true;
-    insideWorkDir = false;
+    state.workDirCreated = 1;
+    state.insideWorkDir = 0;
     writeWorkDirMark();
 }
 
@@ -199,11 +195,11 @@ void stageRobots() {
 }
 
 void enterWorkDir() {
-    if (!insideWorkDir && changeDirectory(state.tournamentName.view())) insideWorkDir = true;
+    if (!state.insideWorkDir && changeDirectory(state.tournamentName.view())) state.insideWorkDir = 1;
 }
 
 void enterStartDir() {
-    if (insideWorkDir && changeDirectory("..")) insideWorkDir = false;
+    if (state.insideWorkDir && changeDirectory("..")) state.insideWorkDir = 0;
 }
 
 void deleteStagedRobot(int16_t slot) { deleteFile(fileNameOf(state.robotArgs[slot])); }
@@ -215,15 +211,15 @@ void deleteStagedTools() {
 
 void cleanUpWorkDir() {
     enterStartDir();
-    if (insideWorkDir) return;  // never delete from a directory we do not know
+    if (state.insideWorkDir) return;  // never delete from a directory we do not know
     const std::string mark = inWorkDir(workDirMark);
     // Another tournament's, running: nothing of it is ours to delete.
-    if (!workDirCreated && FileLock::test(mark) == LockHolder::other) return;
+    if (!state.workDirCreated && FileLock::test(mark) == LockHolder::other) return;
     // The mark goes first: a command sent from now on finds no tournament
     // and takes itself back, and one that came before is swept with the rest.
-    if (workDirCreated) deleteFile(mark);
+    if (state.workDirCreated) deleteFile(mark);
     enterWorkDir();
-    if (insideWorkDir) {
+    if (state.insideWorkDir) {
         removeLanes();
         deleteFile("L");
         deleteFile(errorFileName);
@@ -235,27 +231,27 @@ void cleanUpWorkDir() {
         for (int16_t slot = 0; slot < state.robotCount && slot < robotSlots; ++slot) deleteStagedRobot(slot);
         enterStartDir();
     }
-    if (insideWorkDir) return;  // never delete from a directory we do not know
+    if (state.insideWorkDir) return;  // never delete from a directory we do not know
     deleteStagedTools();
     // A WorkDir this run made goes whole, whatever the runs left in it.
-    if (workDirCreated) {
+    if (state.workDirCreated) {
         removeWorkDirWhole();
     } else {
         deleteFile(mark);
         removeDirectory(state.tournamentName.view());
     }
-    markLock.release();
-    workDirCreated = false;  // a later phase's set-up must not touch it
+    state.workDirLock.release();
+    state.workDirCreated = 0;  // a later phase's set-up must not touch it
 }
 
 void abandonWorkDir() {
-    if (!workDirCreated) return;
+    if (!state.workDirCreated) return;
     enterStartDir();
-    if (insideWorkDir) return;  // never delete from a directory we do not know
+    if (state.insideWorkDir) return;  // never delete from a directory we do not know
     deleteFile(inWorkDir(workDirMark));
     removeWorkDirWhole();
-    markLock.release();
-    workDirCreated = false;
+    state.workDirLock.release();
+    state.workDirCreated = 0;
 }
 
 namespace {
@@ -274,7 +270,7 @@ void registerStopCleanUps() {
 }  // namespace
 
 void setupError(int kind) {
-    if (workDirCreated) deleteStagedTools();
+    if (state.workDirCreated) deleteStagedTools();
     if (kind == commandFileError) screenPrint("\nErrore nel file .rob\n");
     else if (kind == saveFileError) screenPrint("\nErrore nel file .dat\n");
     else screenPrint("\nErrore nella compilazione\n");
