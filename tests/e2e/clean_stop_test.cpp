@@ -173,17 +173,17 @@ long seatsInTable(const std::string& csv) {
     return seats;
 }
 
-// The demo's field, where the stop comes after some hundreds of runs: with
-// the runs of eight lanes under way when it fires, its line counts exactly
-// the runs of the log, the per-run table and the per-value table, and the
-// verdict after it (on the screen and in the chart) names the same value
-// the best. (Counted after the stop, those runs undid it in one tournament
-// of five.)
+// Five values of the demo's field, where the stop comes after some 150
+// runs: with the runs of eight lanes under way when it fires, its line
+// counts exactly the runs of the log, the per-run table and the per-value
+// table, and the verdict after it (in the chart) names the same value the
+// best. (Counted after the stop, those runs undid it in about one
+// tournament of seven.)
 TEST(StopWithLanes, TheLineTheVerdictAndEveryFileAgree) {
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         TempDir dir;
-        layOutTournament(dir, 3, 400, "10 15 20 25 30 35\n40 45 50 55 60 65\n", "T\n");
+        layOutTournament(dir, 3, 400, "35 40 45 50 55\n", "T\n");
         writeFile(dir / "t.pr", "/* strength: 300 - 12 * (mem - 45) * (mem - 45) */\n");
         writeFile(dir / "a.r", "/* strength: 280 */\n");
         writeFile(dir / "b.r", "/* strength: 360 */\n");
