@@ -24,10 +24,10 @@ int32_t slotOf(const std::string& value) {
     return 0;
 }
 
-const char* drawBayesValue(const ValueTallies& tallies) {
+const char* drawBayesValue(const ValueTallies& tallies, int32_t& slot) {
     const std::vector<std::string>& values = poolDistinctValues();
-    state.pickIndex = slotOf(values[static_cast<std::size_t>(stratifiedTopTwoDraw(evidenceOf(tallies, values), bayesRandom))]);
-    return poolSlot(state.pickIndex);
+    slot = slotOf(values[static_cast<std::size_t>(stratifiedTopTwoDraw(evidenceOf(tallies, values), bayesRandom))]);
+    return poolSlot(slot);
 }
 
 }  // namespace
@@ -74,9 +74,9 @@ void seedRunDraw() {
     poolValues.clear();
 }
 
-const char* drawRunValue(const ValueTallies& tallies) {
-    if (state.drawPolicy != bayesDraw || state.poolCount == 0) return drawValue();
-    return drawBayesValue(tallies);
+const char* drawRunValue(const ValueTallies& tallies, int32_t& slot) {
+    if (state.drawPolicy != bayesDraw || state.poolCount == 0) return drawValue(slot);
+    return drawBayesValue(tallies, slot);
 }
 
 BayesRandom& runDrawRandom() { return bayesRandom; }

@@ -33,9 +33,9 @@ std::vector<ValueOdds> balancedOdds(const ValueTallies& tallies, const std::vect
 // values; at the start of every schedule, beside the pool's own seeding.
 void seedRunDraw();
 // The value of the next run, drawn as drawPolicy says from `tallies` (the
-// results of the runs ended so far): sets pickIndex to a slot holding it and
+// results of the runs ended so far): sets `slot` to a slot holding it and
 // gives its text. Under -s=pool exactly drawValue.
-const char* drawRunValue(const ValueTallies& tallies);
+const char* drawRunValue(const ValueTallies& tallies, int32_t& slot);
 // The generator of the bayes draw, for a test to seed.
 BayesRandom& runDrawRandom();
 // The pool's distinct values in ascending order, found once per schedule.
