@@ -2,6 +2,7 @@
 // on; remote commands and keys are polled between runs, never waited for.
 #include "match/match_loop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -264,7 +265,7 @@ void launchRun(Loop& loop, GameRun& run) {
     // An entry begun after every earlier one has ended is the earliest unfinished one.
     if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
     // Drawn from the results of the runs ended so far.
-    const char* value = drawRunValue(state.valueTallies);
+    const char* value = drawRunValue(state.valueTallies, run.entry);
     std::memcpy(run.value, value, sizeof run.value);
     run.pickIndex = state.pickIndex;
     shuffleSeats(run.entry);
@@ -460,10 +461,19 @@ void handleEnd(Loop& loop, const CommandEnd& end) {
     applyResult(loop, *run);
 }
 
+// The runs of the whole schedule, earlier saves' included.
+int64_t scheduleBudget(const Loop& loop, RunOrder order) {
+    int64_t entries = std::max<int32_t>(loop.entryCount, 0);
+    if (order == RunOrder::byEntry) entries += std::max<int32_t>(state.matchesBefore, 0);
+    return entries * state.repeatsPerEntry;
+}
+
 // The order of this call's runs, from the runs a save says were played.
 void planRuns(Loop& loop) {
     RunOrder order = runOrderInForce(state.entryRunsDone);
     loop.interleaved = order != RunOrder::byEntry;
+    // The rule's mixture is chosen once per program run, before any result of it.
+    if (state.ruleBudget == 0) state.ruleBudget = scheduleBudget(loop, order);
     if (!loop.interleaved) return;
     state.entryRunsDone.resize(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), 0);
     startRunPlan(loop.plan, order, loop.entryCount, state.repeatsPerEntry, state.entryRunsDone);

@@ -8,6 +8,8 @@
 #include "state/tournament_state.h"
 #include "tuning/report.h"
 #include "tuning/draw_policy.h"
+#include "tuning/best_value_rule.h"
+#include "tuning/evidence_verdict.h"
 #include "tuning/value_evidence.h"
 
 namespace {
@@ -91,7 +93,6 @@ std::string valueVerdict(const std::vector<ValueResult>& results) {
     return evidenceVerdict(evidence, evidenceLeader(evidence, verdictMinSeats), verdictConfidence());
 }
 
-double verdictConfidence() { return state.stopTenths > 0 ? state.stopTenths / 10.0 : 95.0; }
 
 std::string valueCsvText(const std::vector<ValueResult>& results) {
     std::string text = "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,"
