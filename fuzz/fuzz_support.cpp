@@ -38,6 +38,7 @@ MemoryFileSystem& makeFiles() {
     static MemoryFileSystem* const memory = new MemoryFileSystem();
     memory->addProgram("ppc", preprocessor);
     useFileSystem(memory);
+    useProgramRunner(memory);
     return *memory;
 }
 

@@ -15,6 +15,15 @@
 
 namespace {
 
+// The run of the current entry (matchIndex), its report "L" in the WorkDir.
+void readCurrentEntryRun() {
+    PlayedRun run;
+    run.entry = state.matchIndex;
+    run.seats = &seatOf(state.matchIndex, 0);
+    readRunResult(run);
+}
+
+
 constexpr size_t configBytes = 4;
 const char* const robotNames[] = {"sniper.r ", "rabbit.r ", "rook.r ", "counter.r "};
 const char* const poolValues[] = {"10", "20", "10", "30", "10", "20"};
@@ -111,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile("L", report);
     if (state.logMode) state.logStream = File::open("..\\fz.log", "wb");
     const int before = distinctValues();
-    int code = fuzz::exitCodeOf([] { readMatchResult(); });
+    int code = fuzz::exitCodeOf([] { readCurrentEntryRun(); });
     if (code == -1) {
         if (state.poolCount < 1 || state.poolCount > poolSlots) fuzz::fail("poolCount out of range after a result");
         if (distinctValues() != before) fuzz::fail("a result changed the distinct values");

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/console.h"
+#include "platform/interrupts.h"
 #include "platform/program_end.h"
 #include "shell/startup.h"
 
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     try {
         code = tornixMain(argc, argv);
     } catch (const ProgramExit& e) {
-        if (e.signal != 0) dieBySignal(e.signal);
+        if (e.interrupt) endProcessByInterrupt(e.interrupt);
         code = e.code;
     } catch (const std::bad_alloc&) {
         // Memory ran out outside the two blocks: an error stop like theirs.

@@ -6,8 +6,3 @@
 // True when every entry was played, false when a save or quit stopped it or
 // the stop of -x named the best value (no second phase follows either).
 bool runTournament(bool fresh);
-
-// What a command file that cannot be opened shows: the usage screens, which
-// end the program. The shell above sets them; without them the program ends
-// with exit code 255 all the same.
-void setUsageScreens(void (*show)());

@@ -139,10 +139,3 @@ RunOutcomes readRunResult(const PlayedRun& run) {
     if (!state.faceToFace && !lastNameMatches(ring, run)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n", run);
     return outcomes;
 }
-
-void readMatchResult() {
-    PlayedRun run;
-    run.entry = state.matchIndex;
-    run.seats = &seatOf(state.matchIndex, 0);
-    readRunResult(run);
-}

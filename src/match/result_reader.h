@@ -22,5 +22,3 @@ struct PlayedRun {
 // missing, the log cannot be written, or the report does not end with one
 // complete result group per seat. Gives what it applied.
 RunOutcomes readRunResult(const PlayedRun& run);
-// The same for the run of the current entry (matchIndex) whose report is "L".
-void readMatchResult();

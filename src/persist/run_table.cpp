@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "persist/kept_bytes.h"
 #include "state/arith.h"
+#include "state/csv_text.h"
 #include "state/match_list_data.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"
@@ -24,18 +25,6 @@ std::string tableName() { return std::string(state.tournamentName.view()) + runT
     broken = true;
     screenPrint("Errore nella scrittura di %s\n", tableName().c_str());
     fatalStop();
-}
-
-// As in torneo.csv: a field holding a comma, a quote or a line break is
-// quoted, its quotes doubled.
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 std::string robotsText(const uint8_t* seats) {

@@ -33,6 +33,8 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
+#include "platform/interrupts_posix.h"
 #include "platform/files.h"
 #include "platform/running_programs.h"
 #include "platform/spawn_posix.h"
@@ -79,15 +81,11 @@ void noteOwnChild(pid_t pid) {
 // Reaps `pid`, forgotten first by the table of running programs, so that
 // an interrupt never kills a process that has since taken over its number.
 int reap(pid_t pid) {
-    noteProgramEnded(pid);
     const auto at = std::find(running.begin(), running.end(), pid) - running.begin();
     if (endSignals[static_cast<std::size_t>(at)] >= 0) close(endSignals[static_cast<std::size_t>(at)]);
     running.erase(running.begin() + at);
     endSignals.erase(endSignals.begin() + at);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return resultOfStatus(status);
+    return waitForProgram(pid, [pid] { noteProgramEnded(pid); });
 }
 
 // The started child that has ended, reaped, if it has.
@@ -120,7 +118,7 @@ CommandEnd waitForOwnChild() {
     sigset_t during = before;
     for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigdelset(&during, sig);
     CommandEnd end = {0, 0};
-    while (pendingInterrupt() == 0 && !running.empty()) {
+    while (!pendingInterrupt() && !running.empty()) {
         std::optional<CommandEnd> ended = everyEndSignalled() ? awaitEndSignal(during) : reapEnded();
         if (ended) {
             end = *ended;
@@ -137,13 +135,7 @@ void endOwnChildren() {
         kill(-pid, SIGKILL);  // the group it leads, when it leads one
         kill(pid, SIGKILL);
     }
-    while (!running.empty()) {
-        const pid_t pid = running.front();
-        siginfo_t ended;
-        while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-        }
-        reap(pid);
-    }
+    while (!running.empty()) reap(running.front());
 }
 
 // --- Commands that overlap, each started and waited for by a starter ---
@@ -193,19 +185,13 @@ void killProgram(pid_t pid) {
 // Kept until the starter has forgotten the pid, and only then reaped: a kill
 // from the caller never meets a process that took over its number.
 int waitForChild(Starter& self, pid_t pid) {
-    siginfo_t ended;
-    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    {
-        std::lock_guard<std::mutex> held(starters.lock);
-        self.pid = 0;
-    }
-    noteProgramEnded(pid);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return programNotStarted;
-    }
-    return resultOfStatus(status);
+    return waitForProgram(pid, [&self, pid] {
+        {
+            std::lock_guard<std::mutex> held(starters.lock);
+            self.pid = 0;
+        }
+        noteProgramEnded(pid);
+    });
 }
 
 // Starts the job's program, noted at once; one started while every program
@@ -213,7 +199,7 @@ int waitForChild(Starter& self, pid_t pid) {
 pid_t startJob(Starter& self, const Job& job) {
     const pid_t pid = spawnProgram(job.path, job.line, job.options);
     if (pid <= 0) return pid;
-    noteProgramStarted(pid, job.options.ownGroup);
+    noteProgramStarted(pid, job.options.wholeRun);
     std::lock_guard<std::mutex> held(starters.lock);
     self.pid = pid;
     if (starters.ending) killProgram(pid);
@@ -288,10 +274,10 @@ Starter* idleStarter() {
 // starts the program (a refresh of the standings steps out of the WorkDir
 // and back): what the options name from here is named from the root.
 bool fromTheRoot(RunOptions& options) {
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr) return false;
+    const std::string here = hostFileSystem().currentDirectory();
+    if (here.empty()) return false;
     for (std::string* path : {&options.directory, &options.errorFile})
-        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = std::string(here) + "/" + hostPath(*path);
+        if (!path->empty() && !hostPath(*path).starts_with('/')) *path = here + "/" + hostPath(*path);
     return true;
 }
 
@@ -333,16 +319,15 @@ void drainWakePipe() {
 // the note and the sleep, so that none slips in between.
 CommandEnd waitForStarters(bool heedInterrupts) {
     // An end already handed back needs no sleep, so no interrupts held.
-    if (!(heedInterrupts && pendingInterrupt() != 0))
+    if (!(heedInterrupts && pendingInterrupt()))
         if (std::optional<CommandEnd> ended = takeEnd()) return *ended;
-    sigset_t interrupts, before;
-    sigemptyset(&interrupts);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+    const sigset_t interrupts = interruptSignals();
+    sigset_t before;
     pthread_sigmask(SIG_BLOCK, &interrupts, &before);
     sigset_t during = before;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&during, sig);
     CommandEnd end = {0, 0};
-    while (!(heedInterrupts && pendingInterrupt() != 0) && overlappingUnderWay > 0) {
+    while (!(heedInterrupts && pendingInterrupt()) && overlappingUnderWay > 0) {
         if (std::optional<CommandEnd> ended = takeEnd()) {
             end = *ended;
             break;
@@ -391,7 +376,7 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
         clearErrorFile(options);
         return 0;
     }
-    noteProgramStarted(pid, options.ownGroup);
+    noteProgramStarted(pid, options.wholeRun);
     failure = 0;
     noteOwnChild(pid);
     return static_cast<int>(pid);

@@ -23,7 +23,8 @@ constexpr int maxCommandLine = 123;
 // 0 on success and 1 on any failure; otherwise non-zero: 255 when the line is
 // not run (too long, no program, a "<" or ">" without a file), 127 when the
 // program is not found or cannot be started or a redirection cannot be
-// opened, 128 + the signal number when a signal ends the program.
+// opened; when the program is ended from outside (a crash, a kill), a code
+// above 128 of the system's own (on POSIX 128 + the signal number).
 int runCommand(std::string_view line);
 
 // What one run adds to the plain line, for that program alone.
@@ -33,7 +34,8 @@ struct RunOptions {
     std::string directory = {};            // it runs there, seen from here ("" = here); the line's names
                                            // are seen from there, the error file from here
     bool overlapping = false;              // others run meanwhile: start it without waiting until it is loaded
-    bool ownGroup = false;                 // it leads a process group of its own, which every stop ends whole
+    bool wholeRun = false;                 // it and every process it starts are one run, which every stop
+                                           // ends whole and our interrupts reach
 };
 
 // Runs `line` as above, its program's standard error replacing

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/program_runner.h"
 #include "platform/running_programs.h"
 #include "platform/spawn_posix.h"
 
@@ -146,7 +147,7 @@ bool SpawnSetup::prepare(const CommandLine& command, const RunOptions& options) 
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);
-    const int flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | (options.ownGroup ? POSIX_SPAWN_SETPGROUP : 0);
+    const int flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | (options.wholeRun ? POSIX_SPAWN_SETPGROUP : 0);
     if (posix_spawnattr_setflags(&attributes_, flags) != 0 || posix_spawnattr_setpgroup(&attributes_, 0) != 0 ||
         posix_spawnattr_setsigdefault(&attributes_, &all) != 0 ||
         posix_spawnattr_setsigmask(&attributes_, &none) != 0) {
@@ -176,7 +177,7 @@ bool SpawnSetup::prepare(const CommandLine& command, const RunOptions& options) 
 // from one while another is looked up or added.
 struct SpawnShape {
     std::string input, output, errorFile, directory;
-    bool ownGroup;
+    bool wholeRun;
     bool operator==(const SpawnShape&) const = default;
 };
 
@@ -194,7 +195,7 @@ std::deque<KeptSetup> keptSetups;  // a deque: what it holds stays in place as i
 // The kept set-up for this start, made now if it is new; null when none can
 // be kept (the caller then makes one of its own) or it cannot be made.
 const SpawnSetup* keptSetupFor(const CommandLine& command, const RunOptions& options, bool& failed) {
-    SpawnShape shape{command.input, command.output, options.errorFile, options.directory, options.ownGroup};
+    SpawnShape shape{command.input, command.output, options.errorFile, options.directory, options.wholeRun};
     failed = false;
     std::lock_guard<std::mutex> held(keptSetupsLock);
     for (const KeptSetup& kept : keptSetups)
@@ -230,21 +231,6 @@ private:
     std::vector<char*> pointers_;
 };
 
-// The program is forgotten while it is still a zombie, so a second interrupt
-// never kills a process that has since taken over its number.
-int waitFor(pid_t pid) {
-    siginfo_t ended;
-    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
-        if (errno != EINTR) break;
-    }
-    noteProgramEnded(pid);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return programNotStarted;
-    }
-    return resultOfStatus(status);
-}
-
 // The argument vector of a command's program, pointing into `command`.
 std::vector<char*> argumentsOf(const CommandLine& command) {
     std::vector<char*> argv;
@@ -256,7 +242,16 @@ std::vector<char*> argumentsOf(const CommandLine& command) {
 
 }  // namespace
 
-int resultOfStatus(int status) {
+int waitForProgram(pid_t pid, const std::function<void()>& forget) {
+    siginfo_t ended;
+    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) break;
+    }
+    forget();
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return programNotStarted;
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return programNotStarted;
@@ -294,19 +289,27 @@ pid_t startProgram(const CommandLine& command, const RunOptions& options) {
 
 namespace {
 
-int runProgram(const CommandLine& command, const RunOptions& options) {
-    if (const std::optional<int> stoodIn = fileSystem().runProgram(command, options)) return *stoodIn;
+int runHostProgram(const CommandLine& command, const RunOptions& options) {
     consoleBeforeChild();
     pid_t pid;
     {
         InterruptsHeld held;
         pid = startProgram(command, options);
-        if (pid > 0) noteProgramStarted(pid, options.ownGroup);
+        if (pid > 0) noteProgramStarted(pid, options.wholeRun);
     }
-    const int result = pid > 0 ? waitFor(pid) : programNotStarted;
+    // Forgotten while it is still a zombie, so a second interrupt never
+    // kills a process that has since taken over its number.
+    const int result = pid > 0 ? waitForProgram(pid, [pid] { noteProgramEnded(pid); }) : programNotStarted;
     consoleAfterChild();
     return result;
 }
+
+class HostPrograms final : public ProgramRunner {
+public:
+    int run(const CommandLine& command, const RunOptions& options) override { return runHostProgram(command, options); }
+};
+
+ProgramRunner* currentRunner = nullptr;  // nullptr: the host's
 
 // --- The built-in copy ---
 
@@ -332,6 +335,17 @@ int copyFile(const CommandLine& command) {
 
 }  // namespace
 
+ProgramRunner& programRunner() {
+    static HostPrograms host;
+    return currentRunner != nullptr ? *currentRunner : host;
+}
+
+ProgramRunner* useProgramRunner(ProgramRunner* replacement) {
+    ProgramRunner* before = &programRunner();
+    currentRunner = replacement;
+    return before;
+}
+
 int runCommand(std::string_view line) { return runCommand(line, RunOptions{}); }
 
 bool clearErrorFile(const RunOptions& options) {
@@ -342,5 +356,5 @@ int runCommand(std::string_view line, const RunOptions& options) {
     if (!clearErrorFile(options)) return programNotStarted;
     const std::optional<CommandLine> command = parseCommandLine(line);
     if (!command) return lineNotRun;
-    return isBuiltinCopy(*command) ? copyFile(*command) : runProgram(*command, options);
+    return isBuiltinCopy(*command) ? copyFile(*command) : programRunner().run(*command, options);
 }

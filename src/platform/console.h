@@ -26,20 +26,7 @@ void discardKeys();
 void consoleBeforeChild();
 void consoleAfterChild();
 
-// While interrupts are deferred (the match loop, its WorkDir in use), SIGINT,
-// SIGTERM and SIGHUP are noted instead of ending the program at once, so that
-// it can remove its working directory first; a second one ends it at once.
-void deferInterrupts(bool on);
-// The signal noted while interrupts were deferred, or 0.
-int pendingInterrupt();
-// A write to a closed pipe or past the file-size limit fails like any other
-// write, to be reported on the program's own error paths, instead of ending
-// the program on the spot with nothing cleaned up. Programs started from
-// here get both signals back at their defaults.
-void ignoreBrokenWrites();
 // True once a write to the screen (standard output) has failed.
 bool screenLost();
 // Text on standard error, where it shows when the screen is lost.
 void errorPrint(const char* text);
-// Ends the process by `sig` with its default action, the terminal restored.
-[[noreturn]] void dieBySignal(int sig);

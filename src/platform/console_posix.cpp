@@ -1,10 +1,11 @@
 // The console on a terminal (ANSI sequences, termios) or on redirected
 // streams. While keys are read the terminal is in non-canonical mode without
 // echo; it goes back to normal around outside programs, at exit and on the
-// signals that end the program.
+// signals that end the program (running_programs_posix.cpp).
 #include "platform/console.h"
 
-#include "platform/running_programs.h"
+#include "platform/interrupts.h"
+#include "platform/interrupts_posix.h"
 
 #include <cerrno>
 #include <csignal>
@@ -34,60 +35,13 @@ bool keyModeWanted = false;           // key reading has begun in this run
 int peeked = -1;                      // a byte read ahead by keyPending (redirected input)
 bool inputEnded = false;
 
-void restoreTerminal() {
-    if (keyModeOn) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &normalMode);
-        keyModeOn = 0;
-    }
-}
-
-volatile sig_atomic_t deferring = 0;     // interrupts are noted, not obeyed
-volatile sig_atomic_t pendingSignal = 0;  // the interrupt noted meanwhile
-
-// While deferring, the first interrupt is noted for the loop to act on. A
-// second one (a user out of patience, or `timeout` sending to the program
-// and then to its whole group) ends every outside program at once, so that
-// the loop, which only ever waits for those, gets to its clean-up at once.
-//
-// The games and preprocessors run in process groups of their own, where the
-// terminal's Ctrl-C does not reach them: every interrupt is passed on to them.
-void onFatalSignal(int sig) {
-    restoreTerminal();
-    if (deferring && sig != SIGQUIT) {
-        if (pendingSignal != 0) {
-            killRunningPrograms();
-        } else {
-            pendingSignal = sig;
-            passSignalToGroups(sig);
-        }
-        return;
-    }
-    passSignalToGroups(sig);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void installSignalHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    // Each handler runs with the others held, so that two interrupts at once
-    // are still taken one after the other: the first noted, the second seen.
-    struct sigaction action = {};
-    action.sa_handler = onFatalSignal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, sig);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
-}
-
 void enterKeyMode() {
     if (!keyboardIsTerminal() || keyModeOn) return;
     if (!keyModeWanted) {
         if (tcgetattr(STDIN_FILENO, &normalMode) != 0) return;
         keyModeWanted = true;
         std::atexit(restoreTerminal);
-        installSignalHandlers();
+        catchInterrupts();
     }
     struct termios raw = normalMode;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -115,15 +69,14 @@ bool inputReadable() {
 // Waits for input; false when an interrupt is pending meanwhile, so that a
 // prompt gives way to it instead of waiting for a key.
 bool awaitInput() {
-    sigset_t interrupts, before;
-    sigemptyset(&interrupts);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+    const sigset_t interrupts = interruptSignals();
+    sigset_t before;
     // Held between the look at the note and the wait, so none slips between.
     sigprocmask(SIG_BLOCK, &interrupts, &before);
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     bool input = false;
     for (;;) {
-        if (pendingSignal != 0) break;
+        if (pendingInterrupt()) break;
         if (ppoll(&p, 1, nullptr, &before) >= 0 || errno != EINTR) {
             input = true;
             break;
@@ -172,6 +125,13 @@ void countLineEnds(const char* format, va_list args) {
 }
 
 }  // namespace
+
+void restoreTerminal() {
+    if (keyModeOn) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &normalMode);
+        keyModeOn = 0;
+    }
+}
 
 void screenPrint(const char* format, ...) {
     va_list args;
@@ -240,29 +200,14 @@ void consoleAfterChild() {
     if (keyModeWanted) enterKeyMode();
 }
 
-void deferInterrupts(bool on) {
-    installSignalHandlers();
-    deferring = on ? 1 : 0;
-}
-
-int pendingInterrupt() { return pendingSignal; }
-
-void ignoreBrokenWrites() {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
 bool screenLost() { return std::fflush(stdout) != 0 || std::ferror(stdout) != 0; }
 
 void errorPrint(const char* text) { std::fputs(text, stderr); }
 
-void dieBySignal(int sig) {
+void leaveScreen() {
     // The shell's prompt goes below everything the screen shows, not over
     // the progress line.
     if (cursorRow > 0 && screenIsTerminal()) std::printf("\x1b[%d;1H\n", lowestRow);
     std::fflush(nullptr);
     restoreTerminal();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    _exit(128 + sig);
 }

@@ -1,8 +1,8 @@
 // The file system under files.h: the functions and File there forward to
 // the current FileSystem object, the host's by default. Tests and fuzz
 // targets put an in-memory one in its place, so that a run of the set-up
-// touches no disk and starts no process. Paths given here are host paths
-// ("/" separators); files.h turns DOS paths into them.
+// touches no disk. Paths given here are host paths ("/" separators); files.h
+// turns DOS paths into them.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-struct CommandLine;
-struct RunOptions;
 
 // What a path names, links followed: a link to a regular file is regular.
 enum class FileKind { missing, regular, other };
@@ -57,6 +54,9 @@ public:
     virtual bool removeDirectoryWhole(const std::string& path) = 0;
     // `path` made absolute from the current directory, "." and ".." taken out.
     virtual std::string absolutePath(const std::string& path) = 0;
+    // The current directory, absolute: kept here, where it is changed, so
+    // that no caller asks the system for it again.
+    virtual std::string currentDirectory() = 0;
     // The errno-style code of the last call that failed.
     virtual int lastFailure() = 0;
 
@@ -71,9 +71,6 @@ public:
     // Copies the regular file `from` to `to` with its permission bits; a
     // partial copy is removed, and a copy onto the source itself refused.
     virtual bool copyFile(const std::string& from, const std::string& to) = 0;
-    // Runs `command`'s program when this file system stands in for the
-    // programs too; nullopt sends it to the host.
-    virtual std::optional<int> runProgram(const CommandLine& command, const RunOptions& options) = 0;
 };
 
 // The file system every call of files.h goes to.

@@ -423,7 +423,7 @@ std::optional<std::string> MemoryFileSystem::programPath(const std::string& name
     return std::nullopt;
 }
 
-std::optional<int> MemoryFileSystem::runProgram(const CommandLine& command, const RunOptions& options) {
+int MemoryFileSystem::run(const CommandLine& command, const RunOptions& options) {
     constexpr int notStarted = 127;
     const std::string directory = hostPath(options.directory);
     const std::optional<std::string> path = programPath(command.program, directory);

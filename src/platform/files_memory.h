@@ -1,9 +1,10 @@
 // A file system held in memory, for unit tests and fuzz targets: files,
 // directories, hard links, permission bits, a current directory and the null
 // device, with the host's answers and failure codes where the program can
-// tell them apart. Programs are stand-ins registered by name, run by
-// runCommand; the runner's overlapping starts (async_runner.h) start host
-// programs only, and fail on a memory file system.
+// tell them apart. Programs are stand-ins registered by name, which
+// runCommand runs while the memory file system is its program runner too
+// (FileSystemSwap makes it both); the runner's overlapping starts
+// (async_runner.h) start host programs only, and fail on a memory file system.
 #pragma once
 
 #include <functional>
@@ -15,8 +16,9 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/program_runner.h"
 
-class MemoryFileSystem final : public FileSystem {
+class MemoryFileSystem final : public FileSystem, public ProgramRunner {
 public:
     // A program stand-in: its arguments in, its exit status out. What it
     // prints goes to `out` and `err`, which the runner sends where the line
@@ -40,7 +42,6 @@ public:
     void removeTree(const std::string& path);
     // `name` without directory or ".exe", in any case, runs `program`.
     void addProgram(const std::string& name, Program program);
-    std::string currentDirectory() const { return cwd_; }
 
     std::unique_ptr<FileStream> open(const std::string& path, char mode) override;
     bool makeDirectory(const std::string& path) override;
@@ -55,6 +56,7 @@ public:
     FileKind fileKind(const std::string& path) override;
     bool sameFile(const std::string& a, const std::string& b) override;
     std::string absolutePath(const std::string& path) override { return placeOf(path); }
+    std::string currentDirectory() override { return cwd_; }
     bool removeDirectoryWhole(const std::string& path) override;
     int lastFailure() override { return failure_; }
 
@@ -62,7 +64,7 @@ public:
     bool canOpenForReading(const std::string& path) override;
     bool emptyFile(const std::string& path) override;
     bool copyFile(const std::string& from, const std::string& to) override;
-    std::optional<int> runProgram(const CommandLine& command, const RunOptions& options) override;
+    int run(const CommandLine& command, const RunOptions& options) override;
 
     struct Node {
         enum class Kind { file, directory, device } kind;
@@ -102,14 +104,22 @@ private:
     int failure_ = 0;
 };
 
-// Makes a file system current for as long as it lives, then the one before.
+// Makes a file system current for as long as it lives, then the one before;
+// a memory file system runs the programs too.
 class FileSystemSwap {
 public:
     explicit FileSystemSwap(FileSystem& replacement) : before_(useFileSystem(&replacement)) {}
-    ~FileSystemSwap() { useFileSystem(before_); }
+    explicit FileSystemSwap(MemoryFileSystem& replacement)
+        : before_(useFileSystem(&replacement)), runnerBefore_(useProgramRunner(&replacement)), runnerSwapped_(true) {}
+    ~FileSystemSwap() {
+        useFileSystem(before_);
+        if (runnerSwapped_) useProgramRunner(runnerBefore_);
+    }
     FileSystemSwap(const FileSystemSwap&) = delete;
     FileSystemSwap& operator=(const FileSystemSwap&) = delete;
 
 private:
     FileSystem* before_;
+    ProgramRunner* runnerBefore_ = nullptr;
+    bool runnerSwapped_ = false;
 };

@@ -198,7 +198,11 @@ public:
     }
 
     bool makeDirectory(const std::string& path) override { return mkdir(path.c_str(), 0777) == 0; }
-    bool changeDirectory(const std::string& path) override { return chdir(path.c_str()) == 0; }
+    bool changeDirectory(const std::string& path) override {
+        if (chdir(path.c_str()) != 0) return false;
+        here_.clear();  // asked for again when it is next wanted
+        return true;
+    }
     bool removeDirectory(const std::string& path) override { return rmdir(path.c_str()) == 0; }
     bool deleteFile(const std::string& path) override { return unlink(path.c_str()) == 0 || errno == ENOENT; }
     bool renameFile(const std::string& from, const std::string& to) override {
@@ -233,8 +237,15 @@ public:
         return place(a) == place(b);
     }
     std::string absolutePath(const std::string& path) override {
-        std::error_code ignored;
-        return std::filesystem::absolute(path, ignored).lexically_normal().string();
+        if (path.starts_with('/')) return std::filesystem::path(path).lexically_normal().string();
+        return (std::filesystem::path(currentDirectory()) / path).lexically_normal().string();
+    }
+    std::string currentDirectory() override {
+        if (here_.empty()) {
+            std::error_code ignored;
+            here_ = std::filesystem::current_path(ignored).string();
+        }
+        return here_;
     }
     bool removeDirectoryWhole(const std::string& dir) override {
         if (DIR* d = opendir(dir.c_str())) {
@@ -274,7 +285,9 @@ public:
         ::close(source);
         return done;
     }
-    std::optional<int> runProgram(const CommandLine&, const RunOptions&) override { return std::nullopt; }
+
+private:
+    std::string here_;  // the current directory, "" until it is asked for after a change
 };
 
 FileSystem* current = nullptr;  // nullptr: the host's

@@ -3,4 +3,4 @@
 
 void endProgram(int code) { throw ProgramExit{code}; }
 
-void endProgramBySignal(int sig) { throw ProgramExit{128 + sig, sig}; }
+void endProgramByInterrupt(Interrupt interrupt) { throw ProgramExit{interruptExitCode(interrupt), interrupt}; }

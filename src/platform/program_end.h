@@ -3,13 +3,15 @@
 // exit code.
 #pragma once
 
+#include "platform/interrupts.h"
+
 struct ProgramExit {
-    int code;        // the process exit code main returns
-    int signal = 0;  // non-zero: the process ends by this signal instead
+    int code;                 // the process exit code main returns
+    Interrupt interrupt = {};  // when set, the process ends by this interrupt instead
 };
 
 // Ends the program with `code` by throwing ProgramExit to main.
 [[noreturn]] void endProgram(int code);
 
-// Ends the program by the interrupt `sig` once the stack has unwound to main.
-[[noreturn]] void endProgramBySignal(int sig);
+// Ends the program by `interrupt` once the stack has unwound to main.
+[[noreturn]] void endProgramByInterrupt(Interrupt interrupt);

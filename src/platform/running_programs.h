@@ -3,9 +3,15 @@
 // end every one of them at once instead of waiting for a game that hangs.
 #pragma once
 
-// Holds back SIGINT, SIGTERM and SIGHUP while it lives: a program started
-// and noted under it can never be missed by an interrupt that comes between
-// the start and the note.
+#include <cstdint>
+
+// A running program as the system names it to end it: its process (POSIX),
+// or the job that holds its run's processes (Windows).
+using ProgramId = std::intptr_t;
+
+// Holds back the interrupts while it lives: a program started and noted
+// under it can never be missed by an interrupt that comes between the start
+// and the note.
 class InterruptsHeld {
 public:
     InterruptsHeld();
@@ -14,17 +20,14 @@ public:
     InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
 private:
-    unsigned char saved_[128];  // the signal mask before, as the host keeps it
+    alignas(8) unsigned char saved_[128];  // what the host holds back before, as it keeps it
 };
 
-// Notes the process `pid` as running; forgets it again. A program is
-// forgotten before it is reaped, so its number is never reused meanwhile.
-// With `ownGroup` it leads a process group of its own, and whatever is done
-// to it is done to the whole group. Safe from several threads at once.
-void noteProgramStarted(int pid, bool ownGroup = false);
-void noteProgramEnded(int pid);
-// Sends SIGKILL to every program noted as running. Safe in a signal handler.
+// Notes `program` as running; forgets it again. A program is forgotten
+// before the system lets go of it, so its number is never reused meanwhile.
+// With `wholeRun` it and every process it starts are one run, which every
+// stop ends whole and our interrupts reach. Safe from several threads at once.
+void noteProgramStarted(ProgramId program, bool wholeRun = false);
+void noteProgramEnded(ProgramId program);
+// Ends every program noted as running, at once. Safe in an interrupt handler.
 void killRunningPrograms();
-// Sends `sig` to every program noted as leading a group of its own: those
-// get no signal from the terminal. Safe in a signal handler.
-void passSignalToGroups(int sig);

@@ -2,6 +2,7 @@
 // it and by the one that lets several run at once. POSIX only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -20,5 +21,8 @@ pid_t startProgram(const CommandLine& command, const RunOptions& options);
 // it found and is for one thread only; the start may run on any thread.
 std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOptions& options);
 pid_t spawnProgram(const std::string& path, const CommandLine& command, const RunOptions& options);
-// A wait status as the runner gives it: the exit status, or 128 + the signal.
-int resultOfStatus(int status);
+// Waits for the end of the started program `pid` and gives its result (the
+// exit status, or 128 + the signal). `forget` runs once it has ended and
+// before it is reaped: until then no other process can take its number, so
+// a kill that meets the number in a table still meets this program.
+int waitForProgram(pid_t pid, const std::function<void()>& forget);

@@ -82,7 +82,7 @@ void preprocessOpponent(int slot) {
     std::string line = "ppc <nul >nul " + inWorkDir(state.robotArgs[slot].view());
     const std::string errors = inWorkDir(errorFileName);
     RunOptions options{errors, {}};
-    options.ownGroup = true;
+    options.wholeRun = true;
     if (runCommand(line, options) != 0) {
         deleteStagedTools();
         screenPrint("Errore nel file %s.rob\no nell'utilizzo del preprocessore\n", state.tournamentName.c_str());

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "match/match_loop.h"
+#include "match/tournament_start.h"
 #include "persist/save_commit.h"
+#include "persist/save_file.h"
 #include "persist/tally_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -97,11 +99,7 @@ bool decideNewOrResume() {
     int key = readKey();
     if (key != 'N' && key != 'n') return false;
     save.reset();
-    deleteFile(state.scratchPath.view());
-    state.scratchPath.set(state.tournamentName.view());
-    state.scratchPath.append(".mes");
-    deleteFile(state.scratchPath.view());
-    deleteSaveTallies();
+    deleteSaveFiles();
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/async_runner.h"
-#include "platform/console.h"
+#include "platform/interrupts.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -35,16 +35,16 @@ void fatalStopFromStartDir() {
     fatalStop();
 }
 
-void interruptStop(int sig) {
+void interruptStop(Interrupt interrupt) {
     endAllCommands();
     errorStopAction = nullptr;
     run(cleanUps.whole);
-    endProgramBySignal(sig);
+    endProgramByInterrupt(interrupt);
 }
 
 void endStop(int code) {
     // A stop that an interrupt caused (its program ended by it) ends by the interrupt.
-    if (int sig = pendingInterrupt()) endProgramBySignal(sig);
+    if (Interrupt interrupt = pendingInterrupt()) endProgramByInterrupt(interrupt);
     endProgram(code);
 }
 

@@ -5,6 +5,8 @@
 // knowing the set-up.
 #pragma once
 
+#include "platform/interrupts.h"
+
 // What the stops undo; each nullptr for nothing.
 struct StopCleanUps {
     void (*whole)() = nullptr;        // closes the log, removes the staged files and the WorkDir
@@ -24,8 +26,8 @@ void setErrorStopAction(void (*action)());
 // error stop action expects to run.
 [[noreturn]] void fatalStopFromStartDir();
 // An interrupt in mid-run: ends the programs under way, runs the whole
-// clean-up and ends the program by the signal.
-[[noreturn]] void interruptStop(int sig);
+// clean-up and ends the program by the interrupt.
+[[noreturn]] void interruptStop(Interrupt interrupt);
 // Ends the program with `code`, or by the interrupt that is pending.
 [[noreturn]] void endStop(int code);
 

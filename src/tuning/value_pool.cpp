@@ -178,16 +178,14 @@ void penaliseValue(int16_t steps) {
 }
 
 void penaliseValue(PoolSlots& pool, int16_t steps) {
-    char value[poolSlotChars];
-    std::memcpy(value, slotOf(pool, pool.pick), poolSlotChars);
     int32_t target = pool.pick;
     for (int16_t i = 0; i < steps; ++i) {
         int32_t other = otherCopy(pool, target);
         if (other < 0) break;  // the value keeps its last copy
         removeSlot(pool, target);
-        // The next copy to go: the one found, unless it has just moved.
+        // The next copy to go: the one found, unless it was the last slot
+        // and has just moved into the slot removed.
         target = other == pool.count ? target : other;
-        if (std::strcmp(slotOf(pool, target), value) != 0) return;
     }
     // A second seat of the robot under test in the same run acts on the
     // drawn value again, and the removals may have moved or freed its slot.

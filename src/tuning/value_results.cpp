@@ -1,10 +1,11 @@
-// The per-value table and chart, written whole or not at all: each file goes
-// to a temporary name first and is renamed into place, so a reader never
-// finds half a file, even when the program is stopped while writing.
+// The per-value results as text: the values gathered in the standings'
+// order with their tallies and estimates, the rows of <tournamentName>.csv,
+// and the final screen's verdict and stop lines. The files themselves are
+// written by persist/results_files.
 #include "tuning/value_results.h"
 
-
 #include "platform/console.h"
+#include "state/csv_text.h"
 #include "state/tournament_state.h"
 #include "tuning/report.h"
 #include "tuning/draw_policy.h"
@@ -13,18 +14,6 @@
 #include "tuning/value_evidence.h"
 
 namespace {
-
-// RFC 4180: a field holding a comma, a quote or a line break is quoted, its
-// quotes doubled.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 // Share, low and high bound in percent; empty cells when nothing was played.
 std::string shareCells(const WinShare& share) {

@@ -1,0 +1,16 @@
+// The start of one call of runTournament: a new tournament from its command
+// file or the saved one resumed, the schedule built or restored, the log and
+// the per-run table opened.
+#pragma once
+
+#include "match/loop_record.h"
+
+// Sets up the tournament (new when `fresh`, else the saved one) and notes
+// the entries to play in `loop`. Every stop of the set-up after the WorkDir
+// was made takes away what this run created.
+void setUpOrAbandon(Loop& loop, bool fresh);
+
+// What a command file that cannot be opened shows: the usage screens, which
+// end the program. The shell above sets them; without them the program ends
+// with exit code 255 all the same.
+void setUsageScreens(void (*show)());
