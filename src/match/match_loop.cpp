@@ -130,12 +130,23 @@ void passFinishedEntries(Loop& loop) {
     if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.firstOpen);
 }
 
-// An interleaved run's result: the stop's check after every one, the
+// The rule after every result: under -x its first "migliore" stops the
+// tournament; without, the verdict keeps it for the rest of the budget.
+void noteBestValue(Loop& loop) {
+    if (loop.bestKnown || (state.stopTenths == 0 && !state.bestNamed.empty())) return;
+    std::string best;
+    if (!bestValueIsKnown(best)) return;
+    state.bestNamed.set(best);
+    loop.bestKnown = state.stopTenths > 0;
+    loop.bestValue = best;
+}
+
+// An interleaved run's result: the rule's check after every one, the
 // control look (under -q once every runs-per-entry results), the standings
 // after every reportInterval rounds' worth of runs.
 void afterPlannedResult(Loop& loop, const GameRun& run) {
     ++state.entryRunsDone[static_cast<std::size_t>(run.entry)];
-    if (state.stopTenths > 0 && !loop.bestKnown) loop.bestKnown = bestValueIsKnown(loop.bestValue);
+    noteBestValue(loop);
     bool lookNow = !state.quiet || loop.runsApplied % state.repeatsPerEntry == 0;
     if (loop.stopRequest != StopRequest::quit && lookNow) controlLook(loop);
     showRunRate(loop);

@@ -79,7 +79,13 @@ std::size_t namedValue(const std::vector<ValueResult>& results) {
 std::string valueVerdict(const std::vector<ValueResult>& results) {
     if (results.empty()) return "";
     std::vector<ValueEvidence> evidence = evidenceOfResults(results);
-    return evidenceVerdict(evidence, evidenceLeader(evidence, verdictMinSeats), verdictConfidence());
+    int leader = evidenceLeader(evidence, verdictMinSeats);
+    // Named by the rule after some run, the value stays the best while it
+    // leads: the rule holds at every look, the one it was met at included.
+    if (leader >= 0 && !state.bestNamed.empty() && evidence[static_cast<std::size_t>(leader)].value == state.bestNamed.view())
+        return evidence[static_cast<std::size_t>(leader)].value + " e' migliore di tutti gli altri valori (" +
+               confidenceText(verdictConfidence()) + " %)";
+    return evidenceVerdict(evidence, leader, verdictConfidence());
 }
 
 

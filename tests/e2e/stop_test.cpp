@@ -128,6 +128,26 @@ TEST(Stop, IsKeptThroughSaveAndResume) {
     EXPECT_FALSE(exists(dir / "torneo.dat"));
 }
 
+// -s=bayes without -x plays the whole budget, the runs going where the
+// evidence is: against b.r, which beats both values all but always, a run
+// tells little, and it gets about a third of the runs (some 130) where the
+// classic order gives it half. The rule, met long before the end, is the
+// verdict's at the end.
+TEST(Evidence, WithoutTheStopTheWholeBudgetIsPlayedWhereTheValuesDiffer) {
+    TempDir dir;
+    layOutTournament(dir, 2, 200, "1 1000\n", "T\n");
+    writeFile(dir / "b.r", "/* strength: 10000000 */\n");
+    RunResult r = tornix(dir.path(), {"-f", "-s=bayes"}, {.input = "\n\n", .env = showingStrengths()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Torneo concluso"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n 1000 e' migliore di tutti gli altri valori (95 %)\n"), std::string::npos) << r.out;
+    std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
+    ASSERT_EQ(runs.size(), 400u);
+    long againstB = std::count_if(runs.begin(), runs.end(), [](const LoggedRun& run) { return run.opponents == std::vector<std::string>{"b.r"}; });
+    EXPECT_GT(againstB, 0);
+    EXPECT_LT(againstB, 175);
+}
+
 // Values that play alike give the rule nothing to stop on: the whole
 // schedule is played, every entry its runs.
 TEST(Stop, EqualValuesPlayTheWholeSchedule) {
