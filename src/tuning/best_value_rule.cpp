@@ -11,10 +11,12 @@
 namespace {
 
 // Budget runs per seat of the mixture's spread. The boundary is tightest
-// near eleven spreads (at the error of the comparisons of nine values); a
-// stop within the budget comes at a few hundred to a few thousand seats of
-// the leader, the more the larger the budget a problem was given.
-constexpr double runsPerMixtureSeat = 50;
+// near eleven spreads (at the error of the comparisons of nine values) and
+// grows slowly past them, fast before: the spread is set for a stop near a
+// tenth of the budget, so that an early stop pays little and a late one
+// about as little (on the benchmark's fields a stop comes after a tenth to
+// the whole of its budget).
+constexpr double runsPerMixtureSeat = 100;
 constexpr double leastMixtureSeats = 10;
 
 // One stratum's part in a lower bound on a − b: its mean difference (an

@@ -14,8 +14,8 @@
 
 // The mixture's spread, in seats, of a tournament whose budget is not known.
 inline constexpr double defaultMixtureSeats = 30;
-// The spread for a budget of `runs` runs: the boundary is tightest at about
-// eleven times the spread, where the stops of a budget of that size come.
+// The spread for a budget of `runs` runs, a hundredth of it (at least 10
+// seats): the boundary is tightest at about eleven times the spread.
 double mixtureSeatsFor(int64_t runs);
 // The spread of the tournament under way (ruleBudget of the record).
 double ruleMixtureSeats();

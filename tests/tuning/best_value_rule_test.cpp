@@ -45,7 +45,7 @@ TEST_F(BestValueRuleTest, BoundaryMatchesHandWorkedValues) {
 // 90 of 100 against 50 of 100: 91/102 - 51/102 = 0.392157, variance
 // 0.00336129, n = 0.5 / 0.00336129 = 148.752 seats: less 2.78840 standard
 // errors with the mixture of 30 seats, 0.230495; with the 120 seats of a
-// 6000-run budget, 3.16397 of them, 0.208721. 8 of 10 against 2 of 10 is
+// 12000-run budget, 3.16397 of them, 0.208721. 8 of 10 against 2 of 10 is
 // not yet a claim: 0.5 - 3.77350 · 0.169842 = -0.140897.
 TEST_F(BestValueRuleTest, DifferenceBoundMatchesHandWorkedValues) {
     std::vector<OpponentTally> a{{100, 90, 1}}, b{{100, 50, 1}};
@@ -53,7 +53,7 @@ TEST_F(BestValueRuleTest, DifferenceBoundMatchesHandWorkedValues) {
     EXPECT_LT(differenceLowerBound(b, a, 0.05), 0);
     EXPECT_NEAR(differenceLowerBound(std::vector<OpponentTally>{{10, 8, 1}}, std::vector<OpponentTally>{{10, 2, 1}}, 0.05),
                 -0.140897, 1e-5);
-    state.ruleBudget = 6000;
+    state.ruleBudget = 12000;
     EXPECT_DOUBLE_EQ(ruleMixtureSeats(), 120);
     EXPECT_NEAR(differenceLowerBound(a, b, 0.05), 0.208721, 1e-5);
     // An opponent the better value never met makes it anything there: no claim.
@@ -65,7 +65,7 @@ TEST_F(BestValueRuleTest, DifferenceBoundMatchesHandWorkedValues) {
 TEST_F(BestValueRuleTest, MixtureFollowsTheBudget) {
     EXPECT_DOUBLE_EQ(mixtureSeatsFor(0), defaultMixtureSeats);
     EXPECT_DOUBLE_EQ(mixtureSeatsFor(100), 10);
-    EXPECT_DOUBLE_EQ(mixtureSeatsFor(10000), 200);
+    EXPECT_DOUBLE_EQ(mixtureSeatsFor(10000), 100);
     EXPECT_NEAR(comparisonAlpha(95, 5), 0.0125, 1e-12);
     EXPECT_NEAR(comparisonAlpha(95, 2), 0.05, 1e-12);
 }
