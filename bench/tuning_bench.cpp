@@ -136,11 +136,13 @@ double entryOffset(const Opponents& opponents, int32_t entry) {
     return sum / (seats - 1);
 }
 
+int32_t drawnSlot = 0;  // the pool slot of the run's value, as the match loop keeps it
+
 void pickSlotOf(int v) {
     std::string text = valueText(v);
     for (int32_t k = 0; k < state.poolCount; ++k)
         if (std::strcmp(poolSlot(k), text.c_str()) == 0) {
-            state.pickIndex = k;
+            drawnSlot = k;
             return;
         }
 }
@@ -159,10 +161,10 @@ int chooseValue(Draw draw, const std::vector<std::string>& values, BayesRandom& 
     switch (draw) {
     case Draw::pool:
         state.drawPolicy = poolDraw;
-        return valueIndex(drawRunValue(state.valueTallies, entry));
+        return valueIndex(drawRunValue(state.valueTallies, entry, drawnSlot));
     case Draw::topTwoBalanced:
         state.drawPolicy = bayesDraw;
-        return valueIndex(drawRunValue(state.valueTallies, entry));
+        return valueIndex(drawRunValue(state.valueTallies, entry, drawnSlot));
     case Draw::uniform:
         return static_cast<int>(random.next() % values.size());
     case Draw::thompsonBalanced:
@@ -177,9 +179,9 @@ int chooseValue(Draw draw, const std::vector<std::string>& values, BayesRandom& 
 // As the result reader applies a seat.
 void applyOutcome(int v, int32_t entry, SeatOutcome outcome) {
     tallySeat(valueText(v), entryRobots(entry), outcome);
-    if (outcome == SeatOutcome::win) rewardValue(state.winReward);
-    else if (outcome == SeatOutcome::tie) rewardValue(state.drawReward);
-    else penaliseValue(state.lossPenalty);
+    if (outcome == SeatOutcome::win) rewardValue(drawnSlot, state.winReward);
+    else if (outcome == SeatOutcome::tie) rewardValue(drawnSlot, state.drawReward);
+    else penaliseValue(drawnSlot, state.lossPenalty);
 }
 
 // The highest raw share among the values played at least verdictMinSeats
@@ -647,7 +649,7 @@ StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint
                                                     : nextRoundEntry(plan, runDrawRandom());
         noteLaunched(plan, e);
         state.matchIndex = e;
-        int v = valueIndex(drawRunValue(state.valueTallies, e));
+        int v = valueIndex(drawRunValue(state.valueTallies, e, drawnSlot));
         int partner = paired != nullptr && out.runs + 1 < total ? partnerOf(values, v, entryOpponents(f, e)) : -1;
         shuffleSeats(e);
         double win = 0, tie = 0;

@@ -15,14 +15,15 @@
 
 namespace {
 
+int32_t drawnSlot = 0;  // the slot of the run's value, as the match loop keeps it
+
 // The run of the current entry (matchIndex), its report "L" in the WorkDir.
 void readCurrentEntryRun() {
     PlayedRun run;
     run.entry = state.matchIndex;
     run.seats = &seatOf(state.matchIndex, 0);
-    readRunResult(run);
+    readRunResult(run, drawnSlot);
 }
-
 
 constexpr size_t configBytes = 4;
 const char* const robotNames[] = {"sniper.r ", "rabbit.r ", "rook.r ", "counter.r "};
@@ -51,8 +52,8 @@ void setUpRun(const uint8_t* config) {
     state.drawReward = static_cast<int8_t>(config[3] & 0x0f) - 4;
     state.lossPenalty = static_cast<int8_t>(config[3] >> 4) - 4;
     state.poolCount = config[0] & 4 ? poolSlots - 2 : 6;
-    std::memcpy(state.valuePool, poolImage().data(), static_cast<size_t>(state.poolCount) * poolSlotChars);
-    state.pickIndex = (config[0] >> 3) % state.poolCount;
+    std::memcpy(state.valuePool.data(), poolImage().data(), static_cast<size_t>(state.poolCount) * poolSlotChars);
+    drawnSlot = (config[0] >> 3) % state.poolCount;
 }
 
 // The check below runs over the whole pool twice per input: it is kept out
@@ -90,7 +91,7 @@ FAST_CHECK bool sameBytes(const char* a, const char* b, size_t n) {
 // found them is taken as it was laid out: the image holds every value in
 // each block.
 FAST_CHECK int distinctValues() {
-    const char* pool = state.valuePool;
+    const char* pool = state.valuePool.data();
     const char* image = poolImage().data();
     const int32_t count = state.poolCount;
     int seen = 0;

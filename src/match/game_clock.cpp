@@ -16,13 +16,10 @@
 
 namespace {
 
-std::optional<std::string> clockLibrary;  // absent: the games run with the real clock
-bool noticeShown = false;                 // the one line about a missing library is out
-
 void showNotice(const char* text) {
-    if (state.quiet || noticeShown) return;
+    if (state.quiet || state.clockNoticeShown) return;
     screenPrint("\n%s\n", text);
-    noticeShown = true;
+    state.clockNoticeShown = 1;
 }
 
 // A library that lies there but cannot be named to the loader is not
@@ -50,12 +47,12 @@ void prepareGameClock() {
     // before it: each of those saw at most the clock then plus its own number.
     const int64_t runsBefore = static_cast<int64_t>(state.matchesBefore) * state.repeatsPerEntry + interleavedRunsDone();
     if (runsBefore > state.clockOffset && runsBefore <= INT32_MAX) state.clockOffset = static_cast<int32_t>(runsBefore);
-    clockLibrary = findOwnLibrary(clockLibraryName);
+    state.clockLibrary = findOwnLibrary(clockLibraryName);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";
-    if (!clockLibrary) {
+    if (!state.clockLibrary) {
         showNotice(missingLibraryNotice().c_str());
     } else if (isStaticProgram(game)) {
-        clockLibrary.reset();
+        state.clockLibrary.reset();
         showNotice("Avviso: crobots.exe e' statico: partite dello stesso secondo uguali");
     }
 }
@@ -64,8 +61,8 @@ RunOptions gameRunOptions(const std::string& errorFile, int64_t& clockSecond) {
     RunOptions options{errorFile, {}};
     const int64_t launched = calendarSeconds();
     clockSecond = launched;
-    if (!clockLibrary) return options;
-    options.environment = preloadEnvironment(*clockLibrary, "TORNIX_CLOCK_OFFSET=" + std::to_string(state.clockOffset));
+    if (!state.clockLibrary) return options;
+    options.environment = preloadEnvironment(*state.clockLibrary, "TORNIX_CLOCK_OFFSET=" + std::to_string(state.clockOffset));
     // The game's first time() gives the launch second plus the offset, however
     // late it calls: in lanes two runs may call on either side of a second's
     // turn in the other order, and the real clock would give both one second.

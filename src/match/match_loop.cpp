@@ -72,11 +72,10 @@ int32_t nextPlannedEntry(Loop& loop) {
 void launchRun(Loop& loop, GameRun& run) {
     run.entry = loop.interleaved ? nextPlannedEntry(loop) : loop.nextEntry;
     // An entry begun after every earlier one has ended is the earliest unfinished one.
-    if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
+    if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(loop.snapshot, run.entry);
     // Drawn from the results of the runs ended so far.
-    const char* value = drawRunValue(state.valueTallies, run.entry);
+    const char* value = drawRunValue(state.valueTallies, run.entry, run.slot);
     std::memcpy(run.value, value, sizeof run.value);
-    run.pickIndex = state.pickIndex;
     shuffleSeats(run.entry);
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) run.seats[seat] = seatOf(run.entry, seat);
     state.matchIndex = run.entry;
@@ -127,7 +126,7 @@ void passFinishedEntries(Loop& loop) {
     const int32_t before = loop.firstOpen;
     while (loop.firstOpen < loop.entryCount && loop.runsLeft[static_cast<std::size_t>(loop.firstOpen)] == 0) ++loop.firstOpen;
     bool begun = loop.firstOpen < loop.nextEntry || (loop.firstOpen == loop.nextEntry && loop.nextRun > 0);
-    if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.firstOpen);
+    if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.snapshot, loop.firstOpen);
 }
 
 // The rule after every result: under -x its first "migliore" stops the
@@ -157,7 +156,7 @@ void afterPlannedResult(Loop& loop, const GameRun& run) {
 // One result at a time, in the order the runs end; the control look and the
 // standings come between two results as they came between two runs.
 void applyResult(Loop& loop, GameRun& run) {
-    pickValue(run.value, run.pickIndex);
+    run.slot = slotHolding(run.value, run.slot);
     PlayedRun played;
     played.reportFile = laneFile(run.lane, "L");
     played.entry = run.entry;
@@ -166,12 +165,12 @@ void applyResult(Loop& loop, GameRun& run) {
     loop.failingValue = run.value;
     RunSpans spans;
     spans.log.begin = matchLogLength();
-    const RunOutcomes outcomes = readRunResult(played);
+    const RunOutcomes outcomes = readRunResult(played, run.slot);
     spans.log.end = matchLogLength();
     loop.appliedLogEnd = spans.log.end;
     loop.failingValue.clear();
     spans.table = addRunRow({run.entry, run.seats, run.value, outcomes, run.clockSecond});
-    noteRunOutcomes(run.entry, run.value, outcomes, spans);
+    noteRunOutcomes(loop.snapshot, run.entry, run.value, run.slot, outcomes, spans);
     deleteFile(laneFile(run.lane, robotFileName(0)));
     ++loop.runsApplied;
     if (loop.interleaved) {
@@ -231,7 +230,7 @@ void playSchedule(Loop& loop) {
     loop.appliedLogEnd = matchLogLength();
     forgetProgressLine();
     state.matchIndex = 0;
-    takeEntrySnapshot(0);
+    takeEntrySnapshot(loop.snapshot, 0);
     for (;;) {
         fillLanes(loop);
         if (commandsRunning() == 0) break;
@@ -248,7 +247,7 @@ void playSchedule(Loop& loop) {
 
 }  // namespace
 
-bool runTournament(bool fresh) {
+bool runTournament(bool fresh, void (*usageScreens)()) {
     // A new schedule has played nothing; a resume reads its runs with the tallies.
     state.entryRunsDone.clear();
     seedRandom(static_cast<uint16_t>(calendarSeconds()));
@@ -257,7 +256,7 @@ bool runTournament(bool fresh) {
     // noted too, and acted on once the set-up has stopped or finished.
     deferInterrupts(true);
     Loop loop;
-    setUpOrAbandon(loop, fresh);
+    setUpOrAbandon(loop, fresh, usageScreens);
     stopIfInterrupted();
     prepareGameClock();
     buildCommandHeads(loop);

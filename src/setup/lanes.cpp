@@ -15,9 +15,6 @@
 
 namespace {
 
-std::vector<std::string> lanes = {""};  // lane directories; the WorkDir alone by default
-std::vector<std::string> laneNames;     // every file a lane may hold
-
 std::string sourceName() {
     std::string_view v = state.testedSourceName.view();
     return std::string(v.substr(0, v.find(' ')));
@@ -48,25 +45,25 @@ bool placeInLane(const std::string& name, const std::string& lane) {
 }  // namespace
 
 void makeLanes(int count) {
-    lanes = {""};
+    state.laneDirectories = {""};
     if (count <= 1) return;
     std::vector<std::string> staged = stagedNames();
-    laneNames = staged;
-    for (std::string_view written : {std::string_view("L"), errorFileName}) laneNames.emplace_back(written);
-    laneNames.push_back(robotFileName(0));
-    lanes.clear();
+    state.laneFileNames = staged;
+    for (std::string_view written : {std::string_view("L"), errorFileName}) state.laneFileNames.emplace_back(written);
+    state.laneFileNames.push_back(robotFileName(0));
+    state.laneDirectories.clear();
     for (int k = 1; k <= count; ++k) {
         std::string lane = "corsia" + std::to_string(k);
         if (!makeDirectory(lane)) laneFailed(lane);
-        lanes.push_back(lane);
+        state.laneDirectories.push_back(lane);
         for (const std::string& name : staged)
             if (!placeInLane(name, lane)) laneFailed(lane);
     }
 }
 
-int laneTotal() { return static_cast<int>(lanes.size()); }
+int laneTotal() { return static_cast<int>(state.laneDirectories.size()); }
 
-const std::string& laneDirectory(int lane) { return lanes[static_cast<std::size_t>(lane)]; }
+const std::string& laneDirectory(int lane) { return state.laneDirectories[static_cast<std::size_t>(lane)]; }
 
 std::string laneFile(int lane, std::string_view name) {
     const std::string& dir = laneDirectory(lane);
@@ -75,10 +72,10 @@ std::string laneFile(int lane, std::string_view name) {
 
 
 void removeLanes() {
-    for (const std::string& lane : lanes) {
+    for (const std::string& lane : state.laneDirectories) {
         if (lane.empty()) continue;
-        for (const std::string& name : laneNames) deleteFile(lane + "\\" + name);
+        for (const std::string& name : state.laneFileNames) deleteFile(lane + "\\" + name);
         removeDirectory(lane);
     }
-    lanes = {""};
+    state.laneDirectories = {""};
 }

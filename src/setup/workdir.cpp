@@ -17,8 +17,6 @@
 
 namespace {
 
-bool workDirCreated = false;  // this run made the WorkDir
-bool insideWorkDir = false;   // the WorkDir is the current directory
 
 void closeLogAndCleanUp();
 void registerStopCleanUps();
@@ -139,8 +137,8 @@ void createWorkDir() {
         screenPrint("\n\nAltrimenti utilizzare -d=xxxx per cambiare directory di destinazione\n");
         endProgram(255);
     }
-    workDirCreated = true;
-    insideWorkDir = false;
+    state.workDirCreated = 1;
+    state.insideWorkDir = 0;
     writeWorkDirMark();
 }
 
@@ -150,11 +148,11 @@ void stageRobots() {
 }
 
 void enterWorkDir() {
-    if (!insideWorkDir && changeDirectory(state.tournamentName.view())) insideWorkDir = true;
+    if (!state.insideWorkDir && changeDirectory(state.tournamentName.view())) state.insideWorkDir = 1;
 }
 
 void enterStartDir() {
-    if (insideWorkDir && changeDirectory("..")) insideWorkDir = false;
+    if (state.insideWorkDir && changeDirectory("..")) state.insideWorkDir = 0;
 }
 
 void deleteStagedRobot(int16_t slot) { deleteFile(fileNameOf(state.robotArgs[slot])); }
@@ -166,7 +164,7 @@ void deleteStagedTools() {
 
 void cleanUpWorkDir() {
     enterWorkDir();
-    if (insideWorkDir) {
+    if (state.insideWorkDir) {
         removeLanes();
         deleteFile("L");
         deleteFile(errorFileName);
@@ -178,19 +176,19 @@ void cleanUpWorkDir() {
         for (int16_t slot = 0; slot < state.robotCount && slot < robotSlots; ++slot) deleteStagedRobot(slot);
         enterStartDir();
     }
-    if (insideWorkDir) return;  // never delete from a directory we do not know
+    if (state.insideWorkDir) return;  // never delete from a directory we do not know
     deleteStagedTools();
     deleteFile(inWorkDir(workDirMark));
     removeDirectory(state.tournamentName.view());
-    workDirCreated = false;  // a later phase's set-up must not touch it
+    state.workDirCreated = 0;  // a later phase's set-up must not touch it
 }
 
 void abandonWorkDir() {
-    if (!workDirCreated) return;
+    if (!state.workDirCreated) return;
     enterStartDir();
-    if (insideWorkDir) return;  // never delete from a directory we do not know
+    if (state.insideWorkDir) return;  // never delete from a directory we do not know
     removeDirectoryWhole(state.tournamentName.view());
-    workDirCreated = false;
+    state.workDirCreated = 0;
 }
 
 namespace {
@@ -199,10 +197,10 @@ void closeLogAndCleanUp() {
         state.logStream->close();
         state.logStream.reset();
     }
-    bool mine = workDirCreated;
+    bool mine = state.workDirCreated;
     cleanUpWorkDir();
     // What a killed program left there (a half-written robot, say) goes too.
-    if (mine && isDirectory(state.tournamentName.view()) && !insideWorkDir) removeDirectoryWhole(state.tournamentName.view());
+    if (mine && isDirectory(state.tournamentName.view()) && !state.insideWorkDir) removeDirectoryWhole(state.tournamentName.view());
 }
 
 void registerStopCleanUps() {
@@ -212,7 +210,7 @@ void registerStopCleanUps() {
 }  // namespace
 
 void setupError(int kind) {
-    if (workDirCreated) deleteStagedTools();
+    if (state.workDirCreated) deleteStagedTools();
     if (kind == commandFileError) screenPrint("\nErrore nel file .rob\n");
     else if (kind == saveFileError) screenPrint("\nErrore nel file .dat\n");
     else screenPrint("\nErrore nella compilazione\n");

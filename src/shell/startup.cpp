@@ -2,13 +2,13 @@
 // names, the new-or-resume decision, the tournament and its second phase.
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "match/match_loop.h"
-#include "match/tournament_start.h"
 #include "persist/save_commit.h"
 #include "persist/save_file.h"
 #include "persist/tally_file.h"
@@ -40,47 +40,39 @@ void runSecondPhase() {
     if (state.repeatsPerEntry != 1) state.repeatsPerEntry = 0;
     if (state.logMode != 0) state.logMode = 1;
     clearScreen();
-    runTournament(true);
+    runTournament(true, showUsage);
 }
 
 }  // namespace
 
 namespace {
 
-// The two blocks, made once and kept for the life of the process; the
-// record holds where they lie.
-std::vector<uint8_t> matchListBlock;
-std::vector<char> valuePoolBlock;
-
-// The block, made `bytes` long the first time; null when there is no memory for it.
+// The block, made `bytes` long the first time; false when there is no memory for it.
 template <class Byte>
-Byte* blockOf(std::vector<Byte>& block, int bytes) {
-    if (block.empty()) {
-        try {
-            block.assign(static_cast<std::size_t>(bytes), Byte{});
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
+bool madeOnce(std::vector<Byte>& block, int bytes) {
+    if (!block.empty()) return true;
+    try {
+        block.assign(static_cast<std::size_t>(bytes), Byte{});
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return block.data();
+    return true;
 }
 
 }  // namespace
 
 void allocateStorage() {
     // A second call (tests) reuses the blocks.
-    state.matchList = blockOf(matchListBlock, matchListBytes);
-    if (state.matchList == nullptr) {
+    if (!madeOnce(state.matchList, matchListBytes)) {
         screenPrint("Memoria non allocata\n");
         endProgram(255);
     }
-    state.valuePool = blockOf(valuePoolBlock, valuePoolBytes);
-    if (state.valuePool == nullptr) {
+    if (!madeOnce(state.valuePool, valuePoolBytes)) {
         screenPrint("Memoria non allocata\n");
         endProgram(255);
     }
-    std::memset(state.matchList, 0, matchListBytes);
-    std::memset(state.valuePool, 0, valuePoolBytes);
+    std::fill(state.matchList.begin(), state.matchList.end(), uint8_t{0});
+    std::fill(state.valuePool.begin(), state.valuePool.end(), '\0');
 }
 
 bool decideNewOrResume() {
@@ -105,7 +97,6 @@ bool decideNewOrResume() {
 
 int tornixMain(int argc, char** argv) {
     dispatchRemoteCommand(argc, argv);
-    setUsageScreens(showUsage);
     readSwitches(argc, argv);
     deleteFile("cmnd");
     if (!state.quiet) showFirstBanner();
@@ -115,6 +106,6 @@ int tornixMain(int argc, char** argv) {
     if (state.twoPhase) state.faceToFace = 1;
     if (!state.quiet) showSecondScreen();
     bool fresh = decideNewOrResume();
-    if (runTournament(fresh) && state.twoPhase && state.faceToFace) runSecondPhase();
+    if (runTournament(fresh, showUsage) && state.twoPhase && state.faceToFace) runSecondPhase();
     return 0;
 }

@@ -35,11 +35,11 @@ std::vector<int> opponentsOf(int32_t entry) {
     return opponents;
 }
 
-const char* drawBayesValue(const ValueTallies& tallies, int32_t entry) {
+const char* drawBayesValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
     const std::vector<std::string>& values = poolDistinctValues();
     int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry));
-    state.pickIndex = slotOf(values[static_cast<std::size_t>(chosen)]);
-    return poolSlot(state.pickIndex);
+    slot = slotOf(values[static_cast<std::size_t>(chosen)]);
+    return poolSlot(slot);
 }
 
 }  // namespace
@@ -75,9 +75,9 @@ void seedRunDraw() {
     poolValues.clear();
 }
 
-const char* drawRunValue(const ValueTallies& tallies, int32_t entry) {
-    if (state.drawPolicy != bayesDraw || state.poolCount == 0) return drawValue();
-    return drawBayesValue(tallies, entry);
+const char* drawRunValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
+    if (state.drawPolicy != bayesDraw || state.poolCount == 0) return drawValue(slot);
+    return drawBayesValue(tallies, entry, slot);
 }
 
 BayesRandom& runDrawRandom() { return bayesRandom; }

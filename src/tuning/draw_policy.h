@@ -32,9 +32,9 @@ BalancedEstimate balancedEstimateOf(const ValueTally& tally);
 void seedRunDraw();
 // The value of the next run, a run of MatchList entry `entry`, drawn as
 // drawPolicy says from `tallies` (the results of the runs ended so far):
-// sets pickIndex to a slot holding it and gives its text. Under -s=pool
+// sets `slot` to a slot holding it and gives its text. Under -s=pool
 // exactly drawValue.
-const char* drawRunValue(const ValueTallies& tallies, int32_t entry);
+const char* drawRunValue(const ValueTallies& tallies, int32_t entry, int32_t& slot);
 // The generator of the bayes draw, for a test to seed.
 BayesRandom& runDrawRandom();
 // The pool's distinct values in ascending order, found once per schedule.

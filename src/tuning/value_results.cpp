@@ -97,13 +97,12 @@ std::string valueCsvText(const std::vector<ValueResult>& results) {
 }
 
 namespace {
-std::string stopLine;  // the stop's line, empty unless -x ended the tournament
 }  // namespace
 
-void announceStop(const std::string& line) { stopLine = line; }
+void announceStop(const std::string& line) { state.stopLine = line; }
 
 void showStopLine() {
-    if (!stopLine.empty()) screenPrint("%s\n", stopLine.c_str());
+    if (!state.stopLine.empty()) screenPrint("%s\n", state.stopLine.c_str());
 }
 
 void showValueVerdict(bool written) {

@@ -22,7 +22,8 @@ void readCurrentEntryRun() {
     PlayedRun run;
     run.entry = state.matchIndex;
     run.seats = &seatOf(state.matchIndex, 0);
-    readRunResult(run);
+    int32_t slot = 0;
+    readRunResult(run, slot);
 }
 
 using unit::Outcome;
@@ -81,7 +82,6 @@ protected:
 
     Outcome readReport(const std::string& report) {
         setPool({"7", "7"});
-        state.pickIndex = 0;
         e2e::writeFile(workPath("L"), report);
         return runCaught(readCurrentEntryRun);
     }

@@ -1,5 +1,5 @@
 // The draw of a run's value: -s=pool is the pool's draw, number for number;
-// -s=bayes leaves the pool's generator alone, points pickIndex at a copy of
+// -s=bayes leaves the pool's generator alone, points the slot at a copy of
 // the value it chose and follows the balanced tallies.
 #include "tuning/draw_policy.h"
 
@@ -32,13 +32,15 @@ TEST_F(DrawPolicyTest, PoolPolicyIsThePoolsDraw) {
         seedRandom(seed);
         std::vector<int32_t> drawn;
         for (int i = 0; i < 50; ++i) {
-            drawRunValue(tallies, 0);
-            drawn.push_back(state.pickIndex);
+            int32_t slot = -1;
+            drawRunValue(tallies, 0, slot);
+            drawn.push_back(slot);
         }
         seedRandom(seed);
         for (int i = 0; i < 50; ++i) {
-            drawValue();
-            EXPECT_EQ(state.pickIndex, drawn[i]) << "draw " << i;
+            int32_t slot = -1;
+            drawValue(slot);
+            EXPECT_EQ(slot, drawn[i]) << "draw " << i;
         }
     }
 }
@@ -50,8 +52,9 @@ TEST_F(DrawPolicyTest, BayesPolicyPointsAtACopyAndLeavesThePoolsGeneratorAlone) 
     seedRandom(99);
     std::map<std::string, int> counts;
     for (int i = 0; i < 4000; ++i) {
-        std::string value = drawRunValue(tallies, 0);
-        EXPECT_EQ(value, poolSlot(state.pickIndex));
+        int32_t slot = -1;
+        std::string value = drawRunValue(tallies, 0, slot);
+        EXPECT_EQ(value, poolSlot(slot));
         ++counts[value];
     }
     int next = nextRandom();
@@ -85,7 +88,8 @@ TEST_F(DrawPolicyTest, BayesPolicyFollowsTheBalancedShares) {
     seatOf(0, 0) = 0;
     seatOf(0, 1) = 2;
     int forty = 0;
-    for (int i = 0; i < 2000; ++i) forty += std::string(drawRunValue(tallies, 0)) == "40";
+    int32_t slot = -1;
+    for (int i = 0; i < 2000; ++i) forty += std::string(drawRunValue(tallies, 0, slot)) == "40";
     EXPECT_GT(forty, 1000);
 }
 
