@@ -5,6 +5,7 @@
 // results, never waited for.
 #include "match/match_loop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ void launchRun(Loop& loop, GameRun& run) {
     // An entry begun after every earlier one has ended is the earliest unfinished one.
     if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(loop.snapshot, run.entry);
     // Drawn from the results of the runs ended so far.
-    const char* value = drawRunValue(state.valueTallies, run.slot);
+    const char* value = drawRunValue(state.valueTallies, run.entry, run.slot);
     std::memcpy(run.value, value, sizeof run.value);
     shuffleSeats(run.entry);
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) run.seats[seat] = seatOf(run.entry, seat);
@@ -136,14 +137,26 @@ void endRunsUnderWay(Loop& loop) {
     for (GameRun& run : loop.runs) run.command = 0;
 }
 
-// An interleaved run's result: the stop's check after every one (until a
-// save or quit took hold, which then ends the tournament), the control look
-// (under -q once every runs-per-entry results), the standings after every
-// reportInterval rounds' worth of runs.
+// The rule after every result: under -x its first "migliore" stops the
+// tournament, unless a save or quit took hold first (which then ends it as
+// asked, with no stop line); without, the verdict keeps it for the rest of
+// the budget.
+void noteBestValue(Loop& loop) {
+    if (loop.bestKnown || (state.stopTenths == 0 && !state.bestNamed.empty())) return;
+    std::string best;
+    if (!bestValueIsKnown(best)) return;
+    state.bestNamed.set(best);
+    loop.bestKnown = state.stopTenths > 0 && loop.stopRequest == StopRequest::none;
+    loop.bestValue = best;
+}
+
+// An interleaved run's result: the rule's check after every one, the
+// control look (under -q once every runs-per-entry results), the standings
+// after every reportInterval rounds' worth of runs.
 void afterPlannedResult(Loop& loop, const GameRun& run) {
     ++state.entryRunsDone[static_cast<std::size_t>(run.entry)];
-    if (state.stopTenths > 0 && loop.stopRequest == StopRequest::none && bestValueIsKnown(loop.bestValue)) {
-        loop.bestKnown = true;
+    noteBestValue(loop);
+    if (loop.bestKnown) {
         endRunsUnderWay(loop);
         return;
     }
@@ -203,10 +216,19 @@ void handleEnd(Loop& loop, const CommandEnd& end) {
     applyResult(loop, *run);
 }
 
+// The runs of the whole schedule, earlier saves' included.
+int64_t scheduleBudget(const Loop& loop, RunOrder order) {
+    int64_t entries = std::max<int32_t>(loop.entryCount, 0);
+    if (order == RunOrder::byEntry) entries += std::max<int32_t>(state.matchesBefore, 0);
+    return entries * state.repeatsPerEntry;
+}
+
 // The order of this call's runs, from the runs a save says were played.
 void planRuns(Loop& loop) {
     RunOrder order = runOrderInForce(state.entryRunsDone);
     loop.interleaved = order != RunOrder::byEntry;
+    // The rule's mixture is chosen once per program run, before any result of it.
+    if (state.ruleBudget == 0) state.ruleBudget = scheduleBudget(loop, order);
     if (!loop.interleaved) return;
     state.entryRunsDone.resize(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), 0);
     startRunPlan(loop.plan, order, loop.entryCount, state.repeatsPerEntry, state.entryRunsDone);

@@ -69,6 +69,8 @@ struct TournamentState {
     int64_t keptLogBytes = -1;       // log bytes a save counts (read back: a resume cuts a longer log to it); -1 none
     int64_t keptTableBytes = -1;     // the same for the per-run table
     int16_t stopTenths = 0;          // -x: the stop's confidence in tenths of a percent (800 to 999), 0 no stop; saved with the tallies
+    int64_t ruleBudget = 0;          // runs of the budget the best-value rule's mixture was chosen for, once per program run; 0 none yet
+    FixedText<21> bestNamed;         // the value the best-value rule named, once it did in this program run; "" before
     int16_t stopSet = 0;             // flag: -x was given, and wins over the stop of a save
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
