@@ -35,8 +35,8 @@ const std::vector<char>& fullPoolImage() {
 }
 
 void fillPool() {
-    if (state.valuePool == nullptr) allocateStorage();
-    std::memcpy(state.valuePool, fullPoolImage().data(), valuePoolBytes);
+    if (state.valuePool.empty()) allocateStorage();
+    std::memcpy(state.valuePool.data(), fullPoolImage().data(), valuePoolBytes);
     state.poolCount = poolSlots;
 }
 
@@ -104,6 +104,8 @@ std::vector<int32_t> drawSequence() {
     return picks;
 }
 
+int32_t drawnSlot = 0;  // the pool slot of the run's value, as the match loop keeps it
+
 // The value goes back at the end after each loss, so the pool stays full.
 template <class Penalty>
 void lossesOnFullPool(benchmark::State& bench, Penalty penalty) {
@@ -112,8 +114,8 @@ void lossesOnFullPool(benchmark::State& bench, Penalty penalty) {
     std::size_t n = 0;
     char value[poolSlotChars];
     for (auto _ : bench) {
-        state.pickIndex = picks[n++ % picks.size()];
-        std::memcpy(value, poolSlot(state.pickIndex), poolSlotChars);
+        drawnSlot = picks[n++ % picks.size()];
+        std::memcpy(value, poolSlot(drawnSlot), poolSlotChars);
         penalty();
         std::memcpy(poolSlot(state.poolCount), value, poolSlotChars);
         ++state.poolCount;
@@ -121,19 +123,19 @@ void lossesOnFullPool(benchmark::State& bench, Penalty penalty) {
 }
 
 void BM_PenaliseValue(benchmark::State& bench) {
-    lossesOnFullPool(bench, [] { penaliseValue(1); });
+    lossesOnFullPool(bench, [] { penaliseValue(drawnSlot, 1); });
 }
 BENCHMARK(BM_PenaliseValue)->Unit(benchmark::kMicrosecond)->ReportAggregatesOnly(true);
 
 // One penalty step the plain way: count every copy, then remove the drawn slot.
 void countingPenalty() {
-    const char* v = poolSlot(state.pickIndex);
+    const char* v = poolSlot(drawnSlot);
     int32_t copies = 0;
     for (int32_t k = 0; k < state.poolCount; ++k)
         if (std::strcmp(poolSlot(k), v) == 0) ++copies;
     if (copies < 2) return;
     int32_t last = state.poolCount - 1;
-    if (state.pickIndex != last) std::memcpy(poolSlot(state.pickIndex), poolSlot(last), poolSlotChars);
+    if (drawnSlot != last) std::memcpy(poolSlot(drawnSlot), poolSlot(last), poolSlotChars);
     state.poolCount = last;
 }
 
@@ -146,9 +148,9 @@ BENCHMARK(BM_CountingPenalty)->Unit(benchmark::kMicrosecond)->ReportAggregatesOn
 void BM_PenaliseLastCopy(benchmark::State& bench) {
     fillPool();
     std::strcpy(poolSlot(0), "unico");
-    state.pickIndex = 0;
+    drawnSlot = 0;
     for (auto _ : bench) {
-        penaliseValue(1);
+        penaliseValue(drawnSlot, 1);
         benchmark::DoNotOptimize(state.poolCount);
     }
 }

@@ -43,7 +43,7 @@ private:
 };
 
 void fillPoolAndTallies() {
-    if (state.valuePool == nullptr) allocateStorage();
+    if (state.valuePool.empty()) allocateStorage();
     std::vector<std::string> slots;
     for (int k = 0; k < poolSlots; ++k) slots.push_back(std::to_string(10 + 5 * (k % distinctValues)));
     std::shuffle(slots.begin(), slots.end(), std::mt19937(20240601));

@@ -75,11 +75,11 @@ void goHome() {
 
 void resetState() {
     home();
-    char* pool = state.valuePool;
-    uint8_t* list = state.matchList;
+    std::vector<char> pool = std::move(state.valuePool);
+    std::vector<uint8_t> list = std::move(state.matchList);
     state = TournamentState{};
-    state.valuePool = pool;
-    state.matchList = list;
+    state.valuePool = std::move(pool);
+    state.matchList = std::move(list);
 }
 
 void writeFile(const std::string& path, std::string_view bytes, unsigned mode) { files().addFile(path, bytes, mode); }

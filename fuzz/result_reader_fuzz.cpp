@@ -15,6 +15,16 @@
 
 namespace {
 
+int32_t drawnSlot = 0;  // the slot of the run's value, as the match loop keeps it
+
+// The run of the current entry (matchIndex), its report "L" in the WorkDir.
+void readCurrentEntryRun() {
+    PlayedRun run;
+    run.entry = state.matchIndex;
+    run.seats = &seatOf(state.matchIndex, 0);
+    readRunResult(run, drawnSlot);
+}
+
 constexpr size_t configBytes = 4;
 const char* const robotNames[] = {"sniper.r ", "rabbit.r ", "rook.r ", "counter.r "};
 const char* const poolValues[] = {"10", "20", "10", "30", "10", "20"};
@@ -42,8 +52,8 @@ void setUpRun(const uint8_t* config) {
     state.drawReward = static_cast<int8_t>(config[3] & 0x0f) - 4;
     state.lossPenalty = static_cast<int8_t>(config[3] >> 4) - 4;
     state.poolCount = config[0] & 4 ? poolSlots - 2 : 6;
-    std::memcpy(state.valuePool, poolImage().data(), static_cast<size_t>(state.poolCount) * poolSlotChars);
-    state.pickIndex = (config[0] >> 3) % state.poolCount;
+    std::memcpy(state.valuePool.data(), poolImage().data(), static_cast<size_t>(state.poolCount) * poolSlotChars);
+    drawnSlot = (config[0] >> 3) % state.poolCount;
 }
 
 // The check below runs over the whole pool twice per input: it is kept out
@@ -81,7 +91,7 @@ FAST_CHECK bool sameBytes(const char* a, const char* b, size_t n) {
 // found them is taken as it was laid out: the image holds every value in
 // each block.
 FAST_CHECK int distinctValues() {
-    const char* pool = state.valuePool;
+    const char* pool = state.valuePool.data();
     const char* image = poolImage().data();
     const int32_t count = state.poolCount;
     int seen = 0;
@@ -111,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile("L", report);
     if (state.logMode) state.logStream = File::open("..\\fz.log", "wb");
     const int before = distinctValues();
-    int code = fuzz::exitCodeOf([] { readMatchResult(); });
+    int code = fuzz::exitCodeOf([] { readCurrentEntryRun(); });
     if (code == -1) {
         if (state.poolCount < 1 || state.poolCount > poolSlots) fuzz::fail("poolCount out of range after a result");
         if (distinctValues() != before) fuzz::fail("a result changed the distinct values");

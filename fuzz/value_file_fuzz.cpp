@@ -40,10 +40,11 @@ void playRounds(uint8_t pattern) {
     std::set<std::string> before = distinctValues();
     seedRandom(pattern);
     for (int round = 0; round < 8; ++round) {
-        drawValue();
-        if (state.pickIndex < 0 || state.pickIndex >= state.poolCount) fuzz::fail("draw outside the pool");
-        if ((pattern >> (round % 8)) & 1) rewardValue(3);
-        else penaliseValue(2);
+        int32_t slot = -1;
+        drawValue(slot);
+        if (slot < 0 || slot >= state.poolCount) fuzz::fail("draw outside the pool");
+        if ((pattern >> (round % 8)) & 1) rewardValue(slot, 3);
+        else penaliseValue(slot, 2);
     }
     if (distinctValues() != before) fuzz::fail("rewards and penalties changed the distinct values");
 }

@@ -2,9 +2,17 @@
 // their strength rule, plays the requested number of matches by drawing lots,
 // and prints the match report in the real game's layout (tools/README.md).
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+#ifdef CROBOTS_OWN_CLOCK
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -87,11 +95,12 @@ std::optional<long> envNumber(const char* name) {
 // Leading decimal digits of an option's value; `fallback` when there are none
 // or the number is below 1 ("-m0001" and "-m01" both mean one match).
 long optionNumber(std::string_view digits, long fallback) {
-    long value = 0;
+    int64_t value = 0;
     size_t i = 0;
     for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i)
-        value = value < 100000000000L ? value * 10 + (digits[i] - '0') : value;
-    return i == 0 || value < 1 ? fallback : value;
+        value = value < 100000000000 ? value * 10 + (digits[i] - '0') : value;
+    // A long of 32 bits (Windows) holds a smaller count.
+    return i == 0 || value < 1 ? fallback : static_cast<long>(std::min<int64_t>(value, LONG_MAX));
 }
 
 Options readOptions(int argc, char** argv) {
@@ -402,6 +411,20 @@ uint64_t seedFromEnvironment() {
     return static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(getpid()) << 40);
 }
 
+// The clock's whole second, as the game's C runtime gives it. The build
+// for Windows of a game that takes no time() from a DLL (one linked with a
+// C runtime of its own) reads it from the system instead.
+long long gameSecond() {
+#ifdef CROBOTS_OWN_CLOCK
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<long long>(ticks / 10000000) - 11644473600LL;
+#else
+    return static_cast<long long>(std::time(nullptr));
+#endif
+}
+
 // The real builds seed from time() alone, its low 16 bits: two runs in the
 // same second play the same battle.
 uint64_t seedFromClock(long long second) { return static_cast<uint64_t>(second) & 0xFFFF; }
@@ -425,7 +448,7 @@ int playTournament(const Options& options, size_t groups, const Voice& voice) {
         for (const Robot& robot : robots)
             std::fprintf(to, "%s: strength %lld\n", robot.name.c_str(), static_cast<long long>(robot.strength));
     }
-    const long long second = static_cast<long long>(std::time(nullptr));
+    const long long second = gameSecond();
     Lots lots(voice.isStandIn() ? seedFromEnvironment() : seedFromClock(second));
     long pauseMs = envNumber("CROBOTS_MATCH_MS").value_or(0);
     std::vector<Score> scores(robots.size());
@@ -500,14 +523,31 @@ void spendProcessorTime() {
     } while ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) < budget);
 }
 
+// CROBOTS_WAIT_FOR=PATH: the run leaves the empty file PATH.PID and then
+// waits until PATH exists, so that a test can stop a tournament while its
+// runs are known to be under way, or let them go on when it chooses.
+void waitForFile() {
+    const char* path = std::getenv("CROBOTS_WAIT_FOR");
+    if (path == nullptr || *path == '\0') return;
+    const std::string waiting = std::string(path) + "." + std::to_string(getpid());
+    if (std::FILE* note = std::fopen(waiting.c_str(), "w")) std::fclose(note);
+    while (access(path, F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The report's bytes as on Linux, line feeds alone.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     spendProcessorTime();
     // Every real build reads the clock at its start to seed its battles; the
     // stand-in does so in every mode, fixed reports included, so that a clock
     // library preloaded into it is reached as in the real game.
-    static_cast<void>(std::time(nullptr));
+    static_cast<void>(gameSecond());
+    waitForFile();
     int status = run(argc, argv);
     // A game that fails after doing its work, for the callers' error paths.
     if (auto forced = envNumber("CROBOTS_EXIT")) return static_cast<int>(*forced);

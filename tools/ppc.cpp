@@ -1,6 +1,11 @@
 // Stand-in for the robot preprocessor: copies a robot source to its compiled
 // name (file name up to the first "." plus ".r", same directory), replacing
 // whole-word names given with -v=NAME:VALUE (tools/README.md).
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -22,9 +27,16 @@ bool isIdentifier(std::string_view text) {
     return true;
 }
 
-// Only the file name's dots count: "torneo.d/my.bot.pr" gives "torneo.d/my.r".
+#ifdef _WIN32
+constexpr const char* directorySeparators = "/\\:";
+#else
+constexpr const char* directorySeparators = "/";
+#endif
+
+// Only the file name's dots count: "torneo.d/my.bot.pr" gives "torneo.d/my.r"
+// (and "torneo.d\my.bot.pr" gives "torneo.d\my.r" on Windows).
 std::string compiledName(const std::string& source) {
-    size_t nameStart = source.rfind('/');
+    size_t nameStart = source.find_last_of(directorySeparators);
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
     size_t dot = source.find('.', nameStart);
     return source.substr(0, dot == std::string::npos ? source.size() : dot) + ".r";
@@ -59,6 +71,9 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    _setmode(_fileno(stderr), _O_BINARY);  // its messages' bytes as on Linux
+#endif
     std::map<std::string, std::string, std::less<>> values;
     std::string source;
     for (int i = 1; i < argc; ++i) {

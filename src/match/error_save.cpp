@@ -12,10 +12,6 @@
 
 namespace {
 
-// The loop whose entries are under way, for the error stop's save and
-// message: the error stop takes an action without arguments.
-const Loop* loopUnderWay = nullptr;
-
 // Interleaved, the results applied are the ones the save keeps: the runs
 // under way and the failing one are owed to the resume. The failing run's
 // report may already stand in the log, so the log is kept only up to the
@@ -31,23 +27,17 @@ bool writeInterleavedErrorSave(const Loop& loop) {
     return true;
 }
 
-void saveBeforeErrorStop() {
-    if (loopUnderWay == nullptr) return;
-    if (!loopUnderWay->failingValue.empty()) screenPrint("Valore del robot in prova: %s\n", loopUnderWay->failingValue.c_str());
-    bool saved = loopUnderWay->interleaved ? writeInterleavedErrorSave(*loopUnderWay)
-                                           : writeSnapshotSave(loopUnderWay->entryCount);
+void saveBeforeErrorStop(Loop& loop) {
+    if (!loop.failingValue.empty()) screenPrint("Valore del robot in prova: %s\n", loop.failingValue.c_str());
+    bool saved = loop.interleaved ? writeInterleavedErrorSave(loop) : writeSnapshotSave(loop.snapshot, loop.entryCount);
     if (!saved) return;
     screenPrint("\nTorneo salvato: rimossa la causa dell'errore, riprenderlo con tornix %s\n", state.tournamentName.c_str());
 }
 
 }  // namespace
 
-void armErrorSave(const Loop& loop) {
-    loopUnderWay = &loop;
-    setErrorStopAction(saveBeforeErrorStop);
+void armErrorSave(Loop& loop) {
+    setErrorStopAction([&loop] { saveBeforeErrorStop(loop); });
 }
 
-void disarmErrorSave() {
-    setErrorStopAction(nullptr);
-    loopUnderWay = nullptr;
-}
+void disarmErrorSave() { setErrorStopAction(nullptr); }

@@ -6,7 +6,7 @@
 #include "match/loop_record.h"
 
 // From here on an error stop saves `loop` as it stands (see error_save.cpp).
-void armErrorSave(const Loop& loop);
+void armErrorSave(Loop& loop);
 // From here on an error stop saves nothing: the save asked for is written,
 // or the loop is over.
 void disarmErrorSave();

@@ -16,13 +16,10 @@
 
 namespace {
 
-std::optional<std::string> clockLibrary;  // absent: the games run with the real clock
-bool noticeShown = false;                 // the one line about a missing library is out
-
 void showNotice(const char* text) {
-    if (state.quiet || noticeShown) return;
+    if (state.quiet || state.clockNoticeShown) return;
     screenPrint("\n%s\n", text);
-    noticeShown = true;
+    state.clockNoticeShown = 1;
 }
 
 // A new tournament's offsets start from a base of its own, so that two
@@ -42,16 +39,16 @@ void prepareGameClock() {
     if (runsBefore > state.clockOffset && runsBefore <= INT32_MAX) state.clockOffset = static_cast<int32_t>(runsBefore);
     const std::string game = std::string(state.tournamentName.view()) + "\\crobots.exe";
     std::string notice;
-    clockLibrary = clockLibraryFor(game, notice);
-    if (!clockLibrary) showNotice(notice.c_str());
+    state.clockLibrary = clockLibraryFor(game, notice);
+    if (!state.clockLibrary) showNotice(notice.c_str());
 }
 
 RunOptions gameRunOptions(const std::string& errorFile, int64_t& clockSecond) {
     RunOptions options{errorFile, {}};
     const int64_t launched = calendarSeconds();
     clockSecond = launched;
-    if (!clockLibrary) return options;
-    options.preload = *clockLibrary;
+    if (!state.clockLibrary) return options;
+    options.preload = *state.clockLibrary;
     options.environment.push_back("TORNIX_CLOCK_OFFSET=" + std::to_string(state.clockOffset));
     // The game's first time() gives the launch second plus the offset, however
     // late it calls: in lanes two runs may call on either side of a second's

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match/run_order.h"
+#include "persist/entry_snapshot.h"
 #include "state/tournament_state.h"
 
 enum class StopRequest { none, quit, save };
@@ -20,7 +21,7 @@ struct GameRun {
     int32_t entry = 0;              // the MatchList entry it plays
     uint8_t seats[4] = {};          // the entry's robots in the seat order drawn for it
     char value[poolSlotChars] = {};  // the value the robot under test was built with
-    int32_t pickIndex = 0;          // the slot that value was drawn from
+    int32_t slot = 0;               // the pool slot that value was drawn from
     int64_t clockSecond = 0;        // the clock second its game saw when it started
 };
 
@@ -41,8 +42,9 @@ struct Loop {
     int64_t hundredthShown = -1;     // off a terminal, the hundredth of the budget last told
     bool interleaved = false;        // the runs follow `plan` instead of the entries one by one
     RunPlan plan;                    // the entry of every run when interleaved
-    bool bestKnown = false;          // -x named the best value: nothing new starts
+    bool bestKnown = false;          // -x named the best value: the runs under way ended, nothing new starts
     std::string bestValue;           // the value it named
     int64_t appliedLogEnd = 0;       // where the log's last applied report ends
     std::string failingValue;        // the value of the run whose failure stops the tournament, else ""
+    EntrySnapshot snapshot;          // the tournament as the earliest unfinished entry began, for the error save
 };

@@ -5,6 +5,7 @@
 // results, never waited for.
 #include "match/match_loop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,11 +72,10 @@ int32_t nextPlannedEntry(Loop& loop) {
 void launchRun(Loop& loop, GameRun& run) {
     run.entry = loop.interleaved ? nextPlannedEntry(loop) : loop.nextEntry;
     // An entry begun after every earlier one has ended is the earliest unfinished one.
-    if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(run.entry);
+    if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(loop.snapshot, run.entry);
     // Drawn from the results of the runs ended so far.
-    const char* value = drawRunValue(state.valueTallies);
+    const char* value = drawRunValue(state.valueTallies, run.entry, run.slot);
     std::memcpy(run.value, value, sizeof run.value);
-    run.pickIndex = state.pickIndex;
     shuffleSeats(run.entry);
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) run.seats[seat] = seatOf(run.entry, seat);
     state.matchIndex = run.entry;
@@ -126,26 +126,51 @@ void passFinishedEntries(Loop& loop) {
     const int32_t before = loop.firstOpen;
     while (loop.firstOpen < loop.entryCount && loop.runsLeft[static_cast<std::size_t>(loop.firstOpen)] == 0) ++loop.firstOpen;
     bool begun = loop.firstOpen < loop.nextEntry || (loop.firstOpen == loop.nextEntry && loop.nextRun > 0);
-    if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.firstOpen);
+    if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.snapshot, loop.firstOpen);
 }
 
-// An interleaved run's result: the stop's check after every one, the
+// The stop of -x ends the runs still under way, uncounted: the stop line,
+// the verdict and every file then tell of the runs the rule was met on, and
+// no key or command read after it can undo it or save what it concluded.
+void endRunsUnderWay(Loop& loop) {
+    endAllCommands();
+    for (GameRun& run : loop.runs) run.command = 0;
+}
+
+// The rule after every result: under -x its first "migliore" stops the
+// tournament, unless a save or quit took hold first (which then ends it as
+// asked, with no stop line); without, the verdict keeps it for the rest of
+// the budget.
+void noteBestValue(Loop& loop) {
+    if (loop.bestKnown || (state.stopTenths == 0 && !state.bestNamed.empty())) return;
+    std::string best;
+    if (!bestValueIsKnown(best)) return;
+    state.bestNamed.set(best);
+    loop.bestKnown = state.stopTenths > 0 && loop.stopRequest == StopRequest::none;
+    loop.bestValue = best;
+}
+
+// An interleaved run's result: the rule's check after every one, the
 // control look (under -q once every runs-per-entry results), the standings
 // after every reportInterval rounds' worth of runs.
 void afterPlannedResult(Loop& loop, const GameRun& run) {
     ++state.entryRunsDone[static_cast<std::size_t>(run.entry)];
-    if (state.stopTenths > 0 && !loop.bestKnown) loop.bestKnown = bestValueIsKnown(loop.bestValue);
+    noteBestValue(loop);
+    if (loop.bestKnown) {
+        endRunsUnderWay(loop);
+        return;
+    }
     bool lookNow = !state.quiet || loop.runsApplied % state.repeatsPerEntry == 0;
     if (loop.stopRequest != StopRequest::quit && lookNow) controlLook(loop);
     showRunRate(loop);
     int64_t every = static_cast<int64_t>(state.reportInterval) * state.repeatsPerEntry;
-    if (loop.stopRequest == StopRequest::none && !loop.bestKnown && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
+    if (loop.stopRequest == StopRequest::none && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
 }
 
 // One result at a time, in the order the runs end; the control look and the
 // standings come between two results as they came between two runs.
 void applyResult(Loop& loop, GameRun& run) {
-    pickValue(run.value, run.pickIndex);
+    run.slot = slotHolding(run.value, run.slot);
     PlayedRun played;
     played.reportFile = laneFile(run.lane, "L");
     played.entry = run.entry;
@@ -154,12 +179,12 @@ void applyResult(Loop& loop, GameRun& run) {
     loop.failingValue = run.value;
     RunSpans spans;
     spans.log.begin = matchLogLength();
-    const RunOutcomes outcomes = readRunResult(played);
+    const RunOutcomes outcomes = readRunResult(played, run.slot);
     spans.log.end = matchLogLength();
     loop.appliedLogEnd = spans.log.end;
     loop.failingValue.clear();
     spans.table = addRunRow({run.entry, run.seats, run.value, outcomes, run.clockSecond});
-    noteRunOutcomes(run.entry, run.value, outcomes, spans);
+    noteRunOutcomes(loop.snapshot, run.entry, run.value, run.slot, outcomes, spans);
     deleteFile(laneFile(run.lane, robotFileName(0)));
     ++loop.runsApplied;
     if (loop.interleaved) {
@@ -191,10 +216,19 @@ void handleEnd(Loop& loop, const CommandEnd& end) {
     applyResult(loop, *run);
 }
 
+// The runs of the whole schedule, earlier saves' included.
+int64_t scheduleBudget(const Loop& loop, RunOrder order) {
+    int64_t entries = std::max<int32_t>(loop.entryCount, 0);
+    if (order == RunOrder::byEntry) entries += std::max<int32_t>(state.matchesBefore, 0);
+    return entries * state.repeatsPerEntry;
+}
+
 // The order of this call's runs, from the runs a save says were played.
 void planRuns(Loop& loop) {
     RunOrder order = runOrderInForce(state.entryRunsDone);
     loop.interleaved = order != RunOrder::byEntry;
+    // The rule's mixture is chosen once per program run, before any result of it.
+    if (state.ruleBudget == 0) state.ruleBudget = scheduleBudget(loop, order);
     if (!loop.interleaved) return;
     state.entryRunsDone.resize(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), 0);
     startRunPlan(loop.plan, order, loop.entryCount, state.repeatsPerEntry, state.entryRunsDone);
@@ -210,7 +244,7 @@ void playSchedule(Loop& loop) {
     loop.appliedLogEnd = matchLogLength();
     forgetProgressLine();
     state.matchIndex = 0;
-    takeEntrySnapshot(0);
+    takeEntrySnapshot(loop.snapshot, 0);
     for (;;) {
         fillLanes(loop);
         if (commandsRunning() == 0) break;
@@ -227,7 +261,7 @@ void playSchedule(Loop& loop) {
 
 }  // namespace
 
-bool runTournament(bool fresh) {
+bool runTournament(bool fresh, void (*usageScreens)()) {
     // A new schedule has played nothing; a resume reads its runs with the tallies.
     state.entryRunsDone.clear();
     seedRandom(static_cast<uint16_t>(calendarSeconds()));
@@ -236,7 +270,7 @@ bool runTournament(bool fresh) {
     // noted too, and acted on once the set-up has stopped or finished.
     deferInterrupts(true);
     Loop loop;
-    setUpOrAbandon(loop, fresh);
+    setUpOrAbandon(loop, fresh, usageScreens);
     stopIfInterrupted();
     prepareGameClock();
     buildCommandHeads(loop);

@@ -5,4 +5,6 @@
 // Plays a new tournament (or phase) when `fresh`, else resumes the saved one.
 // True when every entry was played, false when a save or quit stopped it or
 // the stop of -x named the best value (no second phase follows either).
-bool runTournament(bool fresh);
+// `usageScreens` (the shell's) are shown for a command file that cannot be
+// opened, and end the program.
+bool runTournament(bool fresh, void (*usageScreens)());

@@ -6,12 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-
-namespace {
-
-std::string lastPrinted;  // the text of the last line printed off a terminal
-
-}  // namespace
+#include "state/tournament_state.h"
 
 void showProgressLine(std::string_view text, int row) {
     if (screenIsTerminal()) {
@@ -20,9 +15,9 @@ void showProgressLine(std::string_view text, int row) {
         clearToEndOfLine();
         return;
     }
-    if (text == lastPrinted) return;
-    lastPrinted = text;
-    screenPrint("%s\n", lastPrinted.c_str());
+    if (text == state.progressLinePrinted) return;
+    state.progressLinePrinted = text;
+    screenPrint("%s\n", state.progressLinePrinted.c_str());
 }
 
-void forgetProgressLine() { lastPrinted.clear(); }
+void forgetProgressLine() { state.progressLinePrinted.clear(); }

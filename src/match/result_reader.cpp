@@ -104,12 +104,12 @@ void readWords(ResultRing& ring, const PlayedRun& run) {
     if (endsWithFinishedLine(ring, endsLine)) ring.count -= finalLineWords;
 }
 
-SeatOutcome judgeSeat(const ResultRing& ring, int seat, int seats, const PlayedRun& run) {
+SeatOutcome judgeSeat(const ResultRing& ring, int seat, int seats, const PlayedRun& run, int32_t& slot) {
     int group = 4 * seats - 4 * seat;
     int16_t wins = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 2)));
     int16_t ties = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 3)));
     SeatOutcome outcome = wins != 0 ? SeatOutcome::win : ties != 0 ? SeatOutcome::tie : SeatOutcome::loss;
-    applySeatOutcome(run.entry, outcome);
+    applySeatOutcome(run.entry, slot, outcome);
     return outcome;
 }
 
@@ -125,7 +125,7 @@ bool lastNameMatches(const ResultRing& ring, const PlayedRun& run) {
 
 }  // namespace
 
-RunOutcomes readRunResult(const PlayedRun& run) {
+RunOutcomes readRunResult(const PlayedRun& run, int32_t& slot) {
     if (state.logMode != 0) copyReportToLog(run);
     int seats = seatsPerEntry(state.faceToFace);
     ResultRing ring;
@@ -135,14 +135,7 @@ RunOutcomes readRunResult(const PlayedRun& run) {
     if (ring.count < 4 * seats) stopOnGameError("\n\nErrore nella compilazione di un robot!\n", run);
     RunOutcomes outcomes;
     for (int seat = 0; seat < seats; ++seat)
-        if (run.seats[seat] == 0) outcomes.seats[outcomes.count++] = judgeSeat(ring, seat, seats, run);
+        if (run.seats[seat] == 0) outcomes.seats[outcomes.count++] = judgeSeat(ring, seat, seats, run, slot);
     if (!state.faceToFace && !lastNameMatches(ring, run)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n", run);
     return outcomes;
-}
-
-void readMatchResult() {
-    PlayedRun run;
-    run.entry = state.matchIndex;
-    run.seats = &seatOf(state.matchIndex, 0);
-    readRunResult(run);
 }

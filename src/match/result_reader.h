@@ -17,10 +17,9 @@ struct PlayedRun {
     std::string errorFile = std::string(errorFileName);  // its game's standard error, seen from the WorkDir
 };
 
-// Called in the WorkDir after every successful game run, with pickIndex on
-// a slot of the run's value. Stops the program (fatalStop) when the report is
-// missing, the log cannot be written, or the report does not end with one
-// complete result group per seat. Gives what it applied.
-RunOutcomes readRunResult(const PlayedRun& run);
-// The same for the run of the current entry (matchIndex) whose report is "L".
-void readMatchResult();
+// Called in the WorkDir after every successful game run, with `slot` on a
+// slot of the record's pool holding the run's value; leaves it on one that
+// still does. Stops the program (fatalStop) when the report is missing, the
+// log cannot be written, or the report does not end with one complete result
+// group per seat. Gives what it applied.
+RunOutcomes readRunResult(const PlayedRun& run, int32_t& slot);

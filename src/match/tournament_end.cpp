@@ -17,7 +17,7 @@
 
 bool endTournament(Loop& loop, bool fresh) {
     disarmErrorSave();
-    dropEntrySnapshot();
+    dropEntrySnapshot(loop.snapshot);
     if (state.matchIndex == loop.entryCount) state.matchIndex = sub32(loop.entryCount, 1);
     // Interleaved, the entries were played part by part: the header counts runs instead.
     if (loop.interleaved) state.matchIndex = sub32(loop.entryCount, 1);

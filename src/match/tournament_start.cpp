@@ -23,11 +23,9 @@
 
 namespace {
 
-void (*usageScreens)() = nullptr;  // the shell's, shown for a command file that cannot be opened
-
 const char* const duringTournament = "\n\n\nDurante il torneo:\nS: salva la situazione\nQ: abbandona il torneo";
 
-int32_t prepareNewTournament() {
+int32_t prepareNewTournament(void (*usageScreens)()) {
     if (!state.quiet) {
         screenPrint("\nInizio un nuovo torneo\n\n");
         screenPrint("%s", duringTournament);
@@ -75,15 +73,13 @@ void checkMatchDigits() {
 
 }  // namespace
 
-void setUsageScreens(void (*show)()) { usageScreens = show; }
-
 // Every stop of the set-up after the WorkDir was made takes away what this
 // run created, so the next start does not find a tournament "in progress".
-void setUpOrAbandon(Loop& loop, bool fresh) {
+void setUpOrAbandon(Loop& loop, bool fresh, void (*usageScreens)()) {
     // The second phase of -a goes on with the first phase's table.
     const bool newTable = fresh && !(state.twoPhase && !state.faceToFace);
     try {
-        loop.entryCount = fresh ? prepareNewTournament() : prepareResumedTournament();
+        loop.entryCount = fresh ? prepareNewTournament(usageScreens) : prepareResumedTournament();
         checkMatchDigits();
         openMatchLog(loop.entryCount);
         openRunTable(newTable);

@@ -7,10 +7,7 @@
 
 // Sets up the tournament (new when `fresh`, else the saved one) and notes
 // the entries to play in `loop`. Every stop of the set-up after the WorkDir
-// was made takes away what this run created.
-void setUpOrAbandon(Loop& loop, bool fresh);
-
-// What a command file that cannot be opened shows: the usage screens, which
-// end the program. The shell above sets them; without them the program ends
-// with exit code 255 all the same.
-void setUsageScreens(void (*show)());
+// was made takes away what this run created. A command file that cannot be
+// opened shows `usageScreens` (the shell's), which end the program; without
+// them (nullptr) it ends with exit code 255 all the same.
+void setUpOrAbandon(Loop& loop, bool fresh, void (*usageScreens)());

@@ -18,38 +18,17 @@
 
 namespace {
 
-// A result applied to the live pool, not yet to the snapshot.
-struct NotedRun {
-    int32_t entry = 0;
-    char value[poolSlotChars] = {};
-    int32_t slot = 0;  // where the value was in the live pool: a first guess for the snapshot's
-    RunOutcomes outcomes;
-    RunSpans spans;
-};
-
-struct EntrySnapshot {
-    bool taken = false;
-    int32_t entry = 0;       // the MatchList entry about to be played
-    int32_t poolCount = 0;   // occupied slots
-    std::vector<char> pool;  // their texts, poolCount slots
-    ValueTallies tallies;    // the per-value counts
-    std::vector<NotedRun> waiting;  // results of this entry and later ones, in the order applied
-    SaveRollback kept;              // the log and table as the snapshot counts them
-    int schedules = 0;              // schedules begun by this program: 2 in the 4vs4 phase of -a
-} snapshot;
-
 // The rule of the live pool, applied to the snapshot's own pool and tallies.
-void applyToSnapshot(const NotedRun& run) {
-    int32_t pick = 0;
-    PoolSlots pool{snapshot.pool.data(), snapshot.poolCount, pick};
-    pickValue(pool, run.value, run.slot);
+void applyToSnapshot(EntrySnapshot& snapshot, const NotedRun& run) {
+    PoolSlots pool{snapshot.pool.data(), snapshot.poolCount};
+    int32_t slot = slotHolding(pool, run.value, run.slot);
     // Every value keeps a copy in any pool played from the same start.
-    if (!holdsPicked(pool, run.value)) return;
+    if (!holdsValue(pool, slot, run.value)) return;
     const std::string stratum = entryRobots(run.entry);
-    for (int k = 0; k < run.outcomes.count; ++k) applyOutcome(pool, snapshot.tallies, stratum, run.outcomes.seats[k]);
+    for (int k = 0; k < run.outcomes.count; ++k) applyOutcome(pool, slot, snapshot.tallies, stratum, run.outcomes.seats[k]);
 }
 
-void keepSpans(const NotedRun& run) {
+void keepSpans(EntrySnapshot& snapshot, const NotedRun& run) {
     addSpan(snapshot.kept.log, run.spans.log);
     addSpan(snapshot.kept.table, run.spans.table);
     ++snapshot.kept.runsKept;
@@ -57,11 +36,11 @@ void keepSpans(const NotedRun& run) {
 
 }  // namespace
 
-void takeEntrySnapshot(int32_t entry) {
+void takeEntrySnapshot(EntrySnapshot& snapshot, int32_t entry) {
     if (snapshot.pool.size() != static_cast<std::size_t>(valuePoolBytes)) snapshot.pool.assign(valuePoolBytes, '\0');
     snapshot.entry = entry;
     snapshot.poolCount = state.poolCount;
-    std::memcpy(snapshot.pool.data(), state.valuePool, static_cast<std::size_t>(state.poolCount) * poolSlotChars);
+    std::memcpy(snapshot.pool.data(), state.valuePool.data(), static_cast<std::size_t>(state.poolCount) * poolSlotChars);
     snapshot.tallies = state.valueTallies;
     snapshot.waiting.clear();
     snapshot.kept = SaveRollback{};
@@ -69,33 +48,33 @@ void takeEntrySnapshot(int32_t entry) {
     snapshot.kept.tableStart = runTableLength();
     snapshot.kept.rowsStart = state.runsInTable;
     snapshot.taken = true;
-    ++snapshot.schedules;
+    ++state.schedulesBegun;
 }
 
-void noteRunOutcomes(int32_t entry, const char* value, const RunOutcomes& outcomes, const RunSpans& spans) {
+void noteRunOutcomes(EntrySnapshot& snapshot, int32_t entry, const char* value, int32_t slot, const RunOutcomes& outcomes, const RunSpans& spans) {
     if (!snapshot.taken) return;
     NotedRun run;
     run.entry = entry;
     std::memcpy(run.value, value, sizeof run.value);
     run.value[poolSlotChars - 1] = '\0';
-    run.slot = state.pickIndex;
+    run.slot = slot;
     run.outcomes = outcomes;
     run.spans = spans;
     snapshot.waiting.push_back(run);
 }
 
-void settleEntriesBefore(int32_t entry) {
+void settleEntriesBefore(EntrySnapshot& snapshot, int32_t entry) {
     if (!snapshot.taken || entry <= snapshot.entry) return;
     for (const NotedRun& run : snapshot.waiting)
         if (run.entry < entry) {
-            applyToSnapshot(run);
-            keepSpans(run);
+            applyToSnapshot(snapshot, run);
+            keepSpans(snapshot, run);
         }
     std::erase_if(snapshot.waiting, [entry](const NotedRun& run) { return run.entry < entry; });
     snapshot.entry = entry;
 }
 
-void dropEntrySnapshot() {
+void dropEntrySnapshot(EntrySnapshot& snapshot) {
     snapshot.taken = false;
     snapshot.waiting.clear();
     snapshot.kept = SaveRollback{};
@@ -105,12 +84,12 @@ void dropEntrySnapshot() {
 // tournament. Not so in the 4vs4 phase of a two-phase run, whose pool holds
 // the whole Face2Face phase even before its first entry is done (the phase
 // is not told by the mode, which the log's header may have cleared).
-bool nothingToKeep() { return add32(state.matchesBefore, snapshot.entry) == 0 && snapshot.schedules == 1; }
+bool nothingToKeep(const EntrySnapshot& snapshot) { return add32(state.matchesBefore, snapshot.entry) == 0 && state.schedulesBegun == 1; }
 
-bool writeSnapshotSave(int32_t entryCount) {
-    if (!snapshot.taken || nothingToKeep()) return false;
+bool writeSnapshotSave(EntrySnapshot& snapshot, int32_t entryCount) {
+    if (!snapshot.taken || nothingToKeep(snapshot)) return false;
     snapshot.taken = false;
-    std::memcpy(state.valuePool, snapshot.pool.data(), static_cast<std::size_t>(snapshot.poolCount) * poolSlotChars);
+    std::memcpy(state.valuePool.data(), snapshot.pool.data(), static_cast<std::size_t>(snapshot.poolCount) * poolSlotChars);
     state.poolCount = snapshot.poolCount;
     state.valueTallies = snapshot.tallies;
     // A save lists the entries after matchIndex as remaining: the one before

@@ -84,19 +84,18 @@ int64_t matchLogLength() {
 namespace {
 constexpr int commandNotFound = 127;  // the runner's result for a program it cannot start
 // The counting program could not be started: said once, after the standings.
-enum class CounterNotice { none, due, given } counterNotice = CounterNotice::none;
 }  // namespace
 
 void runCounter() {
     if (state.counterCommand.empty()) return;
     // The result is the user's program's own; only "not found" is ours.
-    if (runCommand(state.counterCommand.view()) == commandNotFound && counterNotice == CounterNotice::none)
-        counterNotice = CounterNotice::due;
+    if (runCommand(state.counterCommand.view()) == commandNotFound && state.counterNotice == CounterNotice::none)
+        state.counterNotice = CounterNotice::due;
 }
 
 void tellCounterMissing() {
-    if (counterNotice != CounterNotice::due) return;
-    counterNotice = CounterNotice::given;
+    if (state.counterNotice != CounterNotice::due) return;
+    state.counterNotice = CounterNotice::given;
     std::string_view command = state.counterCommand.view();
     command = command.substr(0, command.find_first_of("\r\n"));
     screenPrint("\nProgramma di conteggio non trovato: %s\n", std::string(command).c_str());

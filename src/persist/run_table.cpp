@@ -8,34 +8,20 @@
 #include "platform/files.h"
 #include "persist/kept_bytes.h"
 #include "state/arith.h"
+#include "state/csv_text.h"
 #include "state/match_list_data.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"
 
 namespace {
 
-std::unique_ptr<File> table;
-int64_t tableBytes = 0;  // its length with every row written so far
-bool broken = false;     // a write failed: the stop under way writes no more to it
 
 std::string tableName() { return std::string(state.tournamentName.view()) + runTableExtension; }
 
 [[noreturn]] void tableFailed() {
-    broken = true;
+    state.runTableBroken = 1;
     screenPrint("Errore nella scrittura di %s\n", tableName().c_str());
     fatalStop();
-}
-
-// As in torneo.csv: a field holding a comma, a quote or a line break is
-// quoted, its quotes doubled.
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 std::string robotsText(const uint8_t* seats) {
@@ -88,48 +74,48 @@ void openRunTable(bool fresh) {
     // Cut back once: the second phase of -a goes on with the rows of the first.
     state.keptTableBytes = -1;
     if (fresh) state.runsInTable = 0;
-    broken = false;
-    table = File::open(name, fresh ? "wb" : "ab");
-    if (table == nullptr) cannotOpen(name);
-    tableBytes = table->length();
+    state.runTableBroken = 0;
+    state.runTableStream = File::open(name, fresh ? "wb" : "ab");
+    if (state.runTableStream == nullptr) cannotOpen(name);
+    state.runTableBytes = state.runTableStream->length();
     // A table gone since the save starts again with its header.
-    if (tableBytes == 0 && !table->write(std::string(runTableHeader) + "\r\n")) cannotOpen(name);
-    tableBytes = table->length();
-    if (tableBytes < 0) cannotOpen(name);
+    if (state.runTableBytes == 0 && !state.runTableStream->write(std::string(runTableHeader) + "\r\n")) cannotOpen(name);
+    state.runTableBytes = state.runTableStream->length();
+    if (state.runTableBytes < 0) cannotOpen(name);
 }
 
 ByteSpan addRunRow(const TableRun& run) {
-    if (table == nullptr || broken) return {};
+    if (state.runTableStream == nullptr || state.runTableBroken) return {};
     state.runsInTable += 1;
     const std::string row = runRowText(state.runsInTable, run);
-    if (!table->write(row)) tableFailed();
-    ByteSpan span{tableBytes, tableBytes + static_cast<int64_t>(row.size())};
-    tableBytes = span.end;
+    if (!state.runTableStream->write(row)) tableFailed();
+    ByteSpan span{state.runTableBytes, state.runTableBytes + static_cast<int64_t>(row.size())};
+    state.runTableBytes = span.end;
     return span;
 }
 
 void flushRunTable() {
-    if (table != nullptr && !broken && !table->flush()) tableFailed();
+    if (state.runTableStream != nullptr && !state.runTableBroken && !state.runTableStream->flush()) tableFailed();
 }
 
-bool runTableOpen() { return table != nullptr; }
+bool runTableOpen() { return state.runTableStream != nullptr; }
 
 // Asked by a save under way, which a stop of its own must not interrupt.
 bool runTableWritable() {
-    if (table == nullptr || broken) return false;
-    if (!table->flush()) broken = true;
-    return !broken;
+    if (state.runTableStream == nullptr || state.runTableBroken) return false;
+    if (!state.runTableStream->flush()) state.runTableBroken = 1;
+    return !state.runTableBroken;
 }
 
 int64_t runTableLength() {
     flushRunTable();
-    return table == nullptr ? 0 : tableBytes;
+    return state.runTableStream == nullptr ? 0 : state.runTableBytes;
 }
 
 void closeRunTable() {
-    if (table == nullptr) return;
-    bool closed = table->close() && !broken;
-    table.reset();
+    if (state.runTableStream == nullptr) return;
+    bool closed = state.runTableStream->close() && !state.runTableBroken;
+    state.runTableStream.reset();
     if (!closed) {
         screenPrint("Errore nella scrittura di %s\n", tableName().c_str());
         fatalStop();

@@ -59,28 +59,23 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
     }
 }
 
-// A count: decimal digits only, at most the 32-bit maximum.
-int32_t countOf(std::string_view word) {
-    if (word.empty() || word.size() > 10) damagedTallies();
+// Decimal digits only, at most `maxDigits` of them and at most `max`.
+int64_t digitsOf(std::string_view word, std::size_t maxDigits, int64_t max) {
+    if (word.empty() || word.size() > maxDigits) damagedTallies();
     int64_t value = 0;
     for (char c : word) {
         if (c < '0' || c > '9') damagedTallies();
         value = value * 10 + (c - '0');
     }
-    if (value > INT32_MAX) damagedTallies();
-    return static_cast<int32_t>(value);
-}
-
-// A length in bytes: decimal digits only, at most 18 of them.
-int64_t lengthOf(std::string_view word) {
-    if (word.empty() || word.size() > 18) damagedTallies();
-    int64_t value = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9') damagedTallies();
-        value = value * 10 + (c - '0');
-    }
+    if (value > max) damagedTallies();
     return value;
 }
+
+// A count: at most the 32-bit maximum.
+int32_t countOf(std::string_view word) { return static_cast<int32_t>(digitsOf(word, 10, INT32_MAX)); }
+
+// A length in bytes: at most 18 digits.
+int64_t lengthOf(std::string_view word) { return digitsOf(word, 18, INT64_MAX); }
 
 // The next line without its line end; false at the end of the file. A line
 // too long for any row of the file is damage.

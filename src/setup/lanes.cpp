@@ -8,15 +8,13 @@
 #include "platform/command_runner.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "setup/error_file.h"
 #include "state/program_stop.h"
 #include "state/robot_names.h"
 #include "state/tournament_state.h"
 
 namespace {
 
-std::vector<std::string> lanes = {""};  // lane directories; the WorkDir alone by default
-std::vector<std::string> laneNames;     // every file a lane may hold
+std::string laneName(int k) { return "corsia" + std::to_string(k); }
 
 std::string sourceName() {
     std::string_view v = state.testedSourceName.view();
@@ -48,37 +46,39 @@ bool placeInLane(const std::string& name, const std::string& lane) {
 }  // namespace
 
 void makeLanes(int count) {
-    lanes = {""};
+    state.laneDirectories = {""};
     if (count <= 1) return;
     std::vector<std::string> staged = stagedNames();
-    laneNames = staged;
-    for (std::string_view written : {std::string_view("L"), errorFileName}) laneNames.emplace_back(written);
-    laneNames.push_back(robotFileName(0));
-    lanes.clear();
+    state.laneDirectories.clear();
     for (int k = 1; k <= count; ++k) {
-        std::string lane = "corsia" + std::to_string(k);
+        std::string lane = laneName(k);
         if (!makeDirectory(lane)) laneFailed(lane);
-        lanes.push_back(lane);
+        state.laneDirectories.push_back(lane);
         for (const std::string& name : staged)
             if (!placeInLane(name, lane)) laneFailed(lane);
     }
 }
 
-int laneTotal() { return static_cast<int>(lanes.size()); }
+int laneTotal() { return static_cast<int>(state.laneDirectories.size()); }
 
-const std::string& laneDirectory(int lane) { return lanes[static_cast<std::size_t>(lane)]; }
+const std::string& laneDirectory(int lane) { return state.laneDirectories[static_cast<std::size_t>(lane)]; }
 
 std::string laneFile(int lane, std::string_view name) {
     const std::string& dir = laneDirectory(lane);
     return dir.empty() ? std::string(name) : dir + "\\" + std::string(name);
 }
 
-
+// A lane holds whatever its runs left there (the clock library's mark, a
+// game's own files) beside what was staged: it goes whole.
 void removeLanes() {
-    for (const std::string& lane : lanes) {
-        if (lane.empty()) continue;
-        for (const std::string& name : laneNames) deleteFile(lane + "\\" + name);
-        removeDirectory(lane);
+    for (const std::string& lane : state.laneDirectories)
+        if (!lane.empty()) removeDirectoryWhole(lane);
+    state.laneDirectories = {""};
+}
+
+void removeLaneDirectories(std::string_view workDir) {
+    for (int k = 1; k <= maxLanes; ++k) {
+        const std::string lane = std::string(workDir) + "\\" + laneName(k);
+        if (isDirectory(lane)) removeDirectoryWhole(lane);
     }
-    lanes = {""};
 }

@@ -2,19 +2,21 @@
 // names, the new-or-resume decision, the tournament and its second phase.
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "match/match_loop.h"
-#include "match/tournament_start.h"
 #include "persist/save_commit.h"
+#include "persist/save_file.h"
 #include "persist/tally_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/input_checks.h"
+#include "setup/workdir.h"
 #include "shell/banner.h"
 #include "shell/remote.h"
 #include "shell/switches.h"
@@ -39,51 +41,46 @@ void runSecondPhase() {
     if (state.repeatsPerEntry != 1) state.repeatsPerEntry = 0;
     if (state.logMode != 0) state.logMode = 1;
     clearScreen();
-    runTournament(true);
+    runTournament(true, showUsage);
 }
 
 }  // namespace
 
 namespace {
 
-// The two blocks, made once and kept for the life of the process; the
-// record holds where they lie.
-std::vector<uint8_t> matchListBlock;
-std::vector<char> valuePoolBlock;
-
-// The block, made `bytes` long the first time; null when there is no memory for it.
+// The block, made `bytes` long the first time; false when there is no memory for it.
 template <class Byte>
-Byte* blockOf(std::vector<Byte>& block, int bytes) {
-    if (block.empty()) {
-        try {
-            block.assign(static_cast<std::size_t>(bytes), Byte{});
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
+bool madeOnce(std::vector<Byte>& block, int bytes) {
+    if (!block.empty()) return true;
+    try {
+        block.assign(static_cast<std::size_t>(bytes), Byte{});
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return block.data();
+    return true;
 }
 
 }  // namespace
 
 void allocateStorage() {
     // A second call (tests) reuses the blocks.
-    state.matchList = blockOf(matchListBlock, matchListBytes);
-    if (state.matchList == nullptr) {
+    if (!madeOnce(state.matchList, matchListBytes)) {
         screenPrint("Memoria non allocata\n");
         endProgram(255);
     }
-    state.valuePool = blockOf(valuePoolBlock, valuePoolBytes);
-    if (state.valuePool == nullptr) {
+    if (!madeOnce(state.valuePool, valuePoolBytes)) {
         screenPrint("Memoria non allocata\n");
         endProgram(255);
     }
-    std::memset(state.matchList, 0, matchListBytes);
-    std::memset(state.valuePool, 0, valuePoolBytes);
+    std::fill(state.matchList.begin(), state.matchList.end(), uint8_t{0});
+    std::fill(state.valuePool.begin(), state.valuePool.end(), '\0');
 }
 
 bool decideNewOrResume() {
-    // A tournament whose WorkDir is there is running, or stopped for good:
+    // What a tournament that no longer runs left behind blocks nothing, and
+    // its save, finished below, resumes as always.
+    removeDeadWorkDir();
+    // A tournament whose WorkDir is still there is running, or not ours:
     // its save is not ours to finish.
     if (!pathExists(state.tournamentName.view())) finishInterruptedSave(std::string(state.tournamentName.view()));
     requireRegularIfPresent(std::string(state.tournamentName.view()) + tallyFileExtension);
@@ -98,17 +95,12 @@ bool decideNewOrResume() {
     int key = readKey();
     if (key != 'N' && key != 'n') return false;
     save.reset();
-    deleteFile(state.scratchPath.view());
-    state.scratchPath.set(state.tournamentName.view());
-    state.scratchPath.append(".mes");
-    deleteFile(state.scratchPath.view());
-    deleteSaveTallies();
+    deleteSaveFiles();
     return true;
 }
 
 int tornixMain(int argc, char** argv) {
     dispatchRemoteCommand(argc, argv);
-    setUsageScreens(showUsage);
     readSwitches(argc, argv);
     deleteFile("cmnd");
     if (!state.quiet) showFirstBanner();
@@ -118,6 +110,6 @@ int tornixMain(int argc, char** argv) {
     if (state.twoPhase) state.faceToFace = 1;
     if (!state.quiet) showSecondScreen();
     bool fresh = decideNewOrResume();
-    if (runTournament(fresh) && state.twoPhase && state.faceToFace) runSecondPhase();
+    if (runTournament(fresh, showUsage) && state.twoPhase && state.faceToFace) runSecondPhase();
     return 0;
 }

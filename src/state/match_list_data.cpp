@@ -10,7 +10,7 @@ int seats() { return seatsPerEntry(state.faceToFace); }
 
 }  // namespace
 
-uint8_t& seatOf(int32_t entry, int seat) { return state.matchList[static_cast<int64_t>(entry) * seats() + seat]; }
+uint8_t& seatOf(int32_t entry, int seat) { return state.matchList[static_cast<std::size_t>(static_cast<int64_t>(entry) * seats() + seat)]; }
 
 int32_t matchListCapacity() { return matchListBytes / seats(); }
 

@@ -1,5 +1,6 @@
 #include "state/program_stop.h"
 
+#include <functional>
 #include <utility>
 
 #include "platform/async_runner.h"
@@ -9,7 +10,7 @@
 namespace {
 
 StopCleanUps cleanUps;                // the WorkDir's, once there is one
-void (*errorStopAction)() = nullptr;  // run by fatalStop before the clean-up
+std::function<void()> errorStopAction;  // run by fatalStop before the clean-up
 
 void run(void (*cleanUp)()) {
     if (cleanUp != nullptr) cleanUp();
@@ -19,13 +20,13 @@ void run(void (*cleanUp)()) {
 
 void setStopCleanUps(const StopCleanUps& given) { cleanUps = given; }
 
-void setErrorStopAction(void (*action)()) { errorStopAction = action; }
+void setErrorStopAction(std::function<void()> action) { errorStopAction = std::move(action); }
 
 // A run that fails stops the tournament once the others under way have ended.
 void fatalStop() {
     waitForAllCommands();
     // Taken once: a failing error save ends through here again.
-    if (void (*action)() = std::exchange(errorStopAction, nullptr)) action();
+    if (std::function<void()> action = std::exchange(errorStopAction, nullptr)) action();
     run(cleanUps.whole);
     endStop(255);
 }

@@ -5,6 +5,8 @@
 // knowing the set-up.
 #pragma once
 
+#include <functional>
+
 #include "platform/interrupts.h"
 
 // What the stops undo; each nullptr for nothing.
@@ -17,7 +19,7 @@ struct StopCleanUps {
 void setStopCleanUps(const StopCleanUps& cleanUps);
 // The action fatalStop takes once before its clean-up, while the WorkDir is
 // still current: the match loop's error save. nullptr for none.
-void setErrorStopAction(void (*action)());
+void setErrorStopAction(std::function<void()> action);
 
 // Runs the error stop action (see setErrorStopAction), then the whole
 // clean-up, and ends with exit code 255.

@@ -1,12 +1,17 @@
 // The one global record of a run of the program: switches, settings,
-// counters, names, the robot table and the two storage blocks. Every part of
-// the program reads and writes these fields in place; none keeps a copy.
+// counters, names, the robot table and the two storage blocks, which it
+// owns. Every part of the program reads and writes these fields in place;
+// none keeps a copy.
 #pragma once
 
 #include <cstdint>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "state/fixed_text.h"
 #include "state/tally_data.h"
@@ -29,6 +34,10 @@ using ShortText = FixedText<50>;     // reportFileName, robotEntries
 using RobotArgText = FixedText<51>;
 using ScratchText = FixedText<128>;
 using ExtraArgsText = FixedText<8>;
+
+// The line that tells the user the counting program was not found: not yet
+// called for, due at the next refresh, or given once.
+enum class CounterNotice { none, due, given };
 
 struct TournamentState {
     /* Settings and counters */
@@ -60,6 +69,8 @@ struct TournamentState {
     int64_t keptLogBytes = -1;       // log bytes a save counts (read back: a resume cuts a longer log to it); -1 none
     int64_t keptTableBytes = -1;     // the same for the per-run table
     int16_t stopTenths = 0;          // -x: the stop's confidence in tenths of a percent (800 to 999), 0 no stop; saved with the tallies
+    int64_t ruleBudget = 0;          // runs of the budget the best-value rule's mixture was chosen for, once per program run; 0 none yet
+    FixedText<21> bestNamed;         // the value the best-value rule named, once it did in this program run; "" before
     int16_t stopSet = 0;             // flag: -x was given, and wins over the stop of a save
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
@@ -73,14 +84,13 @@ struct TournamentState {
     int32_t poolCount = 0;           // occupied ValuePool slots
 
     /* Names, storage and robot table */
-    int32_t pickIndex = 0;           // pool slot drawn for the current game run
     NameText outputBaseArg;          // value of -d; work space while the names are derived
     NameText tournamentName;         // names the WorkDir and the .dat, .mes, .mem, .log files
-    char* valuePool = nullptr;       // ValuePool block: poolSlots slots of poolSlotChars
+    std::vector<char> valuePool;     // ValuePool block: poolSlots slots of poolSlotChars, made by allocateStorage
     NameText counterCommand;         // command line of the user's counting program
     ScratchText scratchPath;         // shared work buffer, no meaning between operations
     ShortText reportFileName;        // the standings report file
-    uint8_t* matchList = nullptr;    // MatchList block: entries of 2 or 4 robot numbers
+    std::vector<uint8_t> matchList;  // MatchList block: entries of 2 or 4 robot numbers, made by allocateStorage
     RobotArgText testedSourceName;   // source of the robot under test, with a trailing blank
     RobotArgText robotArgs[robotSlots];  // per robot, its name on the game line, with a blank
     ShortText robotEntries[robotSlots];  // per robot, its entry as read
@@ -88,12 +98,34 @@ struct TournamentState {
     /* Per-value results */
     ValueTallies valueTallies;       // seats of the robot under test per value, kept across phases and saves
     std::vector<int32_t> entryRunsDone;  // per MatchList entry, runs played of an interleaved schedule; saved with the tallies
+
+    /* What the rooms keep for the whole program run; never saved */
+    // The lanes (setup/lanes).
+    std::vector<std::string> laneDirectories = {""};  // per lane, its directory; the WorkDir alone by default
+    // The WorkDir (setup/workdir).
+    int16_t workDirCreated = 0;      // flag: this run of the program made the WorkDir
+    int16_t insideWorkDir = 0;       // flag: the WorkDir is the current directory
+    FileLock workDirLock;            // held on the mark of the WorkDir this run made, while it is there
+    // The game clock (match/game_clock, match/clock_mark).
+    std::optional<std::string> clockLibrary;  // the clock library the games run with; absent: the real clock
+    int16_t clockNoticeShown = 0;    // flag: the one line about a missing library is out
+    int16_t clockMarkDecided = 0;    // flag: a run has told whether the library took hold
+    int16_t clockMarkMissing = 0;    // flag: and it did not
+    std::vector<char> clockMarkWatched;  // per lane: its running game was to leave the mark
+    // The screen, the log and the tables (match/progress_line, persist, tuning/value_results).
+    std::string progressLinePrinted;  // the text of the last progress line printed off a terminal
+    CounterNotice counterNotice = CounterNotice::none;  // the line about a counting program not found
+    std::unique_ptr<File> runTableStream;  // the open per-run table (.partite.csv)
+    int64_t runTableBytes = 0;       // its length with every row written so far
+    int16_t runTableBroken = 0;      // flag: a write to it failed; the stop under way writes no more to it
+    int16_t schedulesBegun = 0;      // schedules this run of the program began: 2 in the 4vs4 phase of -a
+    std::string stopLine;            // the line -x's stop puts before the verdict; empty unless it ended the tournament
 };
 
 // The record, defined once.
 extern TournamentState state;
 
 // Slot k of the ValuePool as a text of at most 20 characters.
-inline char* poolSlot(int32_t k) { return state.valuePool + static_cast<int64_t>(k) * poolSlotChars; }
+inline char* poolSlot(int32_t k) { return state.valuePool.data() + static_cast<int64_t>(k) * poolSlotChars; }
 // The runs of an interleaved schedule played so far, earlier saves' included; 0 in the classic order.
 int64_t interleavedRunsDone();

@@ -17,9 +17,10 @@ struct RunOutcomes {
 };
 
 // One seat of the robot under test in `entry`: counted for the value at
-// pickIndex, which it rewards or penalises.
-void applySeatOutcome(int32_t entry, SeatOutcome outcome);
+// `slot` of the record's pool, which it rewards or penalises; `slot` is left
+// on a copy of the value (a penalty may move it).
+void applySeatOutcome(int32_t entry, int32_t& slot, SeatOutcome outcome);
 // The rule itself, on any pool and tallies: the seat, played in the entry
-// `stratum` names (StratumKey), counts for the value picked in `pool` and
-// rewards or penalises it there.
-void applyOutcome(PoolSlots& pool, ValueTallies& tallies, std::string_view stratum, SeatOutcome outcome);
+// `stratum` names (StratumKey), counts for the value at `slot` of `pool`
+// and rewards or penalises it there.
+void applyOutcome(PoolSlots& pool, int32_t& slot, ValueTallies& tallies, std::string_view stratum, SeatOutcome outcome);

@@ -32,8 +32,6 @@ int32_t otherCopy(const PoolSlots& pool, int32_t k) {
     return -1;
 }
 
-PoolSlots livePool() { return {state.valuePool, state.poolCount, state.pickIndex}; }
-
 struct Slot {
     char text[poolSlotChars];
 };
@@ -128,70 +126,62 @@ private:
 
 }  // namespace
 
-const char* drawValue() {
-    state.pickIndex = nextRandom() % state.poolCount;
-    return poolSlot(state.pickIndex);
+PoolSlots recordPool() { return {state.valuePool.data(), state.poolCount}; }
+
+const char* drawValue(int32_t& slot) {
+    slot = nextRandom() % state.poolCount;
+    return poolSlot(slot);
 }
 
-void pickValue(const char* value, int32_t slot) {
-    PoolSlots pool = livePool();
-    pickValue(pool, value, slot);
-}
+int32_t slotHolding(const char* value, int32_t slot) { return slotHolding(recordPool(), value, slot); }
 
-void pickValue(PoolSlots& pool, const char* value, int32_t slot) {
-    if (slot >= 0 && slot < pool.count && std::strcmp(slotOf(pool, slot), value) == 0) {
-        pool.pick = slot;
-        return;
-    }
+int32_t slotHolding(const PoolSlots& pool, const char* value, int32_t slot) {
+    if (holdsValue(pool, slot, value)) return slot;
     for (int32_t k = 0; k < pool.count; ++k)
-        if (std::strcmp(slotOf(pool, k), value) == 0) {
-            pool.pick = k;
-            return;
-        }
+        if (std::strcmp(slotOf(pool, k), value) == 0) return k;
+    return slot;
 }
 
-bool holdsPicked(const PoolSlots& pool, const char* value) {
-    return pool.pick >= 0 && pool.pick < pool.count && std::strcmp(slotOf(pool, pool.pick), value) == 0;
+bool holdsValue(const PoolSlots& pool, int32_t slot, const char* value) {
+    return slot >= 0 && slot < pool.count && std::strcmp(slotOf(pool, slot), value) == 0;
 }
 
-const char* pickedValue(const PoolSlots& pool) { return slotOf(pool, pool.pick); }
+const char* slotText(const PoolSlots& pool, int32_t slot) { return slotOf(pool, slot); }
 
-void rewardValue(int16_t copies) {
-    PoolSlots pool = livePool();
-    rewardValue(pool, copies);
+void rewardValue(int32_t slot, int16_t copies) {
+    PoolSlots pool = recordPool();
+    rewardValue(pool, slot, copies);
 }
 
-void rewardValue(PoolSlots& pool, int16_t copies) {
+void rewardValue(PoolSlots& pool, int32_t slot, int16_t copies) {
     // A full pool takes the copies that fit: the tournament goes on, and a
     // value can still gain ground as the losers give up copies.
     int32_t room = poolSlots - pool.count;
     int32_t added = copies < room ? copies : room;
     for (int32_t i = 0; i < added; ++i) {
-        std::memcpy(slotOf(pool, pool.count), slotOf(pool, pool.pick), poolSlotChars);
+        std::memcpy(slotOf(pool, pool.count), slotOf(pool, slot), poolSlotChars);
         ++pool.count;
     }
 }
 
-void penaliseValue(int16_t steps) {
-    PoolSlots pool = livePool();
-    penaliseValue(pool, steps);
+void penaliseValue(int32_t& slot, int16_t steps) {
+    PoolSlots pool = recordPool();
+    penaliseValue(pool, slot, steps);
 }
 
-void penaliseValue(PoolSlots& pool, int16_t steps) {
-    char value[poolSlotChars];
-    std::memcpy(value, slotOf(pool, pool.pick), poolSlotChars);
-    int32_t target = pool.pick;
+void penaliseValue(PoolSlots& pool, int32_t& slot, int16_t steps) {
+    int32_t target = slot;
     for (int16_t i = 0; i < steps; ++i) {
         int32_t other = otherCopy(pool, target);
         if (other < 0) break;  // the value keeps its last copy
         removeSlot(pool, target);
-        // The next copy to go: the one found, unless it has just moved.
+        // The next copy to go: the one found, unless it was the last slot
+        // and has just moved into the slot removed.
         target = other == pool.count ? target : other;
-        if (std::strcmp(slotOf(pool, target), value) != 0) return;
     }
     // A second seat of the robot under test in the same run acts on the
     // drawn value again, and the removals may have moved or freed its slot.
-    pool.pick = target;
+    slot = target;
 }
 
 void sortValues() {
@@ -199,7 +189,7 @@ void sortValues() {
     if (!distinct.count()) {
         // More distinct values than a report can show: the report stops, but
         // a save still writes the pool in order.
-        Slot* slots = reinterpret_cast<Slot*>(state.valuePool);
+        Slot* slots = reinterpret_cast<Slot*>(state.valuePool.data());
         std::sort(slots, slots + state.poolCount, [](const Slot& a, const Slot& b) { return std::strcmp(a.text, b.text) < 0; });
         return;
     }

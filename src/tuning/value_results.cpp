@@ -1,28 +1,19 @@
-// The per-value table and chart, written whole or not at all: each file goes
-// to a temporary name first and is renamed into place, so a reader never
-// finds half a file, even when the program is stopped while writing.
+// The per-value results as text: the values gathered in the standings'
+// order with their tallies and estimates, the rows of <tournamentName>.csv,
+// and the final screen's verdict and stop lines. The files themselves are
+// written by persist/results_files.
 #include "tuning/value_results.h"
 
-
 #include "platform/console.h"
+#include "state/csv_text.h"
 #include "state/tournament_state.h"
 #include "tuning/report.h"
 #include "tuning/draw_policy.h"
+#include "tuning/best_value_rule.h"
+#include "tuning/evidence_verdict.h"
 #include "tuning/value_evidence.h"
 
 namespace {
-
-// RFC 4180: a field holding a comma, a quote or a line break is quoted, its
-// quotes doubled.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 // Share, low and high bound in percent; empty cells when nothing was played.
 std::string shareCells(const WinShare& share) {
@@ -88,10 +79,15 @@ std::size_t namedValue(const std::vector<ValueResult>& results) {
 std::string valueVerdict(const std::vector<ValueResult>& results) {
     if (results.empty()) return "";
     std::vector<ValueEvidence> evidence = evidenceOfResults(results);
-    return evidenceVerdict(evidence, evidenceLeader(evidence, verdictMinSeats), verdictConfidence());
+    int leader = evidenceLeader(evidence, verdictMinSeats);
+    // Named by the rule after some run, the value stays the best while it
+    // leads: the rule holds at every look, the one it was met at included.
+    if (leader >= 0 && !state.bestNamed.empty() && evidence[static_cast<std::size_t>(leader)].value == state.bestNamed.view())
+        return evidence[static_cast<std::size_t>(leader)].value + " e' migliore di tutti gli altri valori (" +
+               confidenceText(verdictConfidence()) + " %)";
+    return evidenceVerdict(evidence, leader, verdictConfidence());
 }
 
-double verdictConfidence() { return state.stopTenths > 0 ? state.stopTenths / 10.0 : 95.0; }
 
 std::string valueCsvText(const std::vector<ValueResult>& results) {
     std::string text = "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,"
@@ -101,13 +97,12 @@ std::string valueCsvText(const std::vector<ValueResult>& results) {
 }
 
 namespace {
-std::string stopLine;  // the stop's line, empty unless -x ended the tournament
 }  // namespace
 
-void announceStop(const std::string& line) { stopLine = line; }
+void announceStop(const std::string& line) { state.stopLine = line; }
 
 void showStopLine() {
-    if (!stopLine.empty()) screenPrint("%s\n", stopLine.c_str());
+    if (!state.stopLine.empty()) screenPrint("%s\n", state.stopLine.c_str());
 }
 
 void showValueVerdict(bool written) {

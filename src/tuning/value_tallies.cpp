@@ -72,33 +72,3 @@ std::string percentText(double fraction) {
     std::snprintf(text, sizeof text, "%lld.%lld", tenths / 10, tenths % 10);
     return text;
 }
-
-std::string verdictText(const std::vector<VerdictRow>& rows) {
-    if (rows.empty()) return "";
-    const VerdictRow& top = rows.front();
-    std::string name(top.value);
-    if (rows.size() == 1) return name + " e' l'unico valore del pool";
-    if (top.seats < verdictMinSeats)
-        return name + " in testa, ma con solo " + std::to_string(top.seats) + (top.seats == 1 ? " partita" : " partite") +
-               ": servono altre partite";
-    // Only values played often enough are compared: a value drawn a few
-    // times has an interval too wide to say anything.
-    std::vector<std::string_view> close, better;
-    bool compared = false;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        const VerdictRow& other = rows[i];
-        if (other.seats < verdictMinSeats) continue;
-        compared = true;
-        if (other.share.low > top.share.high) better.push_back(other.value);
-        else if (other.share.high >= top.share.low) close.push_back(other.value);
-    }
-    if (!compared)
-        return name + " in testa, ma nessun altro valore ha ancora " + std::to_string(verdictMinSeats) +
-               " partite: servono altre partite";
-    if (!better.empty())
-        return name + " in testa, ma " + listOfValues(better) + (better.size() == 1 ? " vince" : " vincono") +
-               " piu' spesso (95 %): servono altre partite";
-    if (!close.empty())
-        return name + " in testa, ma non ancora distinto da " + listOfValues(close) + " (95 %): servono altre partite";
-    return name + " e' migliore di tutti gli altri valori (95 %)";
-}

@@ -17,6 +17,15 @@
 
 namespace {
 
+// The run of the current entry (matchIndex), its report "L" in the WorkDir.
+void readCurrentEntryRun() {
+    PlayedRun run;
+    run.entry = state.matchIndex;
+    run.seats = &seatOf(state.matchIndex, 0);
+    int32_t slot = 0;
+    readRunResult(run, slot);
+}
+
 using unit::Outcome;
 using unit::runCaught;
 
@@ -73,9 +82,8 @@ protected:
 
     Outcome readReport(const std::string& report) {
         setPool({"7", "7"});
-        state.pickIndex = 0;
         e2e::writeFile(workPath("L"), report);
-        return runCaught(readMatchResult);
+        return runCaught(readCurrentEntryRun);
     }
 };
 
@@ -259,7 +267,7 @@ TEST_F(ResultReaderTest, MissingReportStops) {
         seat(true, {0, 1});
         state.logMode = logMode;
         if (logMode) state.logStream = File::open(path("torneo.log"), "wb");
-        Outcome o = runCaught(readMatchResult);
+        Outcome o = runCaught(readCurrentEntryRun);
         EXPECT_EQ(o.code, 255);
         EXPECT_EQ(o.out, "Errore nel caricamento di L\n");
         EXPECT_EQ(state.logStream, nullptr) << "the stop closes the log";

@@ -33,7 +33,6 @@ TEST(TournamentStateTest, StartsWithTheFixedInitialValues) {
     EXPECT_EQ(fresh.matchIndex, 0);
     EXPECT_EQ(fresh.matchesBefore, 0);
     EXPECT_EQ(fresh.poolCount, 0);
-    EXPECT_EQ(fresh.pickIndex, 0);
     EXPECT_EQ(fresh.logStream, nullptr);
     EXPECT_TRUE(fresh.outputBaseArg.empty());
     EXPECT_TRUE(fresh.tournamentName.empty());
@@ -57,21 +56,21 @@ TEST(TournamentStateTest, CapacitiesOfTheTextsAndBlocks) {
     EXPECT_EQ(matchListBytes, 42505);
     // Slot k of the pool starts at byte 21 k of the block.
     unit::resetState();
-    EXPECT_EQ(poolSlot(0), state.valuePool);
-    EXPECT_EQ(poolSlot(18999) - state.valuePool, 21 * 18999);
+    EXPECT_EQ(poolSlot(0), state.valuePool.data());
+    EXPECT_EQ(poolSlot(18999) - state.valuePool.data(), 21 * 18999);
 }
 
 TEST(TournamentStateTest, StorageIsZeroFilledAndAllocatedOnce) {
     unit::resetState();
-    char* pool = state.valuePool;
-    uint8_t* list = state.matchList;
+    char* pool = state.valuePool.data();
+    uint8_t* list = state.matchList.data();
     ASSERT_NE(pool, nullptr);
     ASSERT_NE(list, nullptr);
     std::memset(pool, 'x', valuePoolBytes);
     std::memset(list, 7, matchListBytes);
     allocateStorage();
-    EXPECT_EQ(state.valuePool, pool);
-    EXPECT_EQ(state.matchList, list);
+    EXPECT_EQ(state.valuePool.data(), pool);
+    EXPECT_EQ(state.matchList.data(), list);
     for (int i = 0; i < valuePoolBytes; ++i) ASSERT_EQ(pool[i], 0) << "pool byte " << i;
     for (int i = 0; i < matchListBytes; ++i) ASSERT_EQ(list[i], 0) << "list byte " << i;
 }

@@ -34,12 +34,15 @@ Outcome runCaught(const std::function<void()>& body) {
 }
 
 void resetState() {
+    // The record knows whether the WorkDir is current: a test still in one
+    // leaves it first, as the record that forgets it would not.
+    enterStartDir();
     // The blocks outlive every tournament, as in the program: keep them.
-    char* valuePool = state.valuePool;
-    uint8_t* matchList = state.matchList;
+    std::vector<char> valuePool = std::move(state.valuePool);
+    std::vector<uint8_t> matchList = std::move(state.matchList);
     state = TournamentState{};
-    state.valuePool = valuePool;
-    state.matchList = matchList;
+    state.valuePool = std::move(valuePool);
+    state.matchList = std::move(matchList);
     allocateStorage();
 }
 

@@ -47,19 +47,19 @@ TEST_P(OutcomeRuleTest, OwnPoolEndsAsTheRecordsAndLeavesTheRecordAlone) {
     // The same start twice: in a block of its own, and in the record.
     setPool(c.pool);
     std::vector<char> block(valuePoolBytes, '\0');
-    std::memcpy(block.data(), state.valuePool, static_cast<std::size_t>(state.poolCount) * poolSlotChars);
+    std::memcpy(block.data(), state.valuePool.data(), static_cast<std::size_t>(state.poolCount) * poolSlotChars);
     int32_t count = state.poolCount;
     int32_t pick = c.pick;
     ValueTallies tallies;
-    PoolSlots own{block.data(), count, pick};
-    for (SeatOutcome seat : c.seats) applyOutcome(own, tallies, entryRobots(0), seat);
+    PoolSlots own{block.data(), count};
+    for (SeatOutcome seat : c.seats) applyOutcome(own, pick, tallies, entryRobots(0), seat);
     EXPECT_EQ(pool(), c.pool) << "the record's pool moved";
     EXPECT_TRUE(state.valueTallies.values.empty()) << "the record's tallies moved";
 
-    state.pickIndex = c.pick;
-    for (SeatOutcome seat : c.seats) applySeatOutcome(0, seat);
+    int32_t recordPick = c.pick;
+    for (SeatOutcome seat : c.seats) applySeatOutcome(0, recordPick, seat);
     EXPECT_EQ(slotsOf(block.data(), count), pool());
-    EXPECT_EQ(pick, state.pickIndex);
+    EXPECT_EQ(pick, recordPick);
     ASSERT_EQ(tallies.values.size(), state.valueTallies.values.size());
     for (std::size_t i = 0; i < tallies.values.size(); ++i) {
         const ValueTally& a = tallies.values[i];

@@ -106,7 +106,7 @@ TEST_F(ValuePoolTest, RefusesMissingEmptyAndOversizedValueFiles) {
     EXPECT_EQ(state.poolCount, poolSlots);
 }
 
-// pickIndex = r mod poolCount, for the generator's next number r.
+// The slot drawn = r mod poolCount, for the generator's next number r.
 TEST_F(ValuePoolTest, DrawMapsTheRandomNumberOntoASlot) {
     for (int32_t count : {1, 3, 7, 10, 16384, 19000}) {
         SCOPED_TRACE(count);
@@ -118,8 +118,9 @@ TEST_F(ValuePoolTest, DrawMapsTheRandomNumberOntoASlot) {
         for (int i = 0; i < 200; ++i) {
             next = next * 1103515245u + 12345u;
             int r = static_cast<int>((next / 65536u) % 32768u);
-            const char* drawn = drawValue();
-            ASSERT_EQ(state.pickIndex, r % count);
+            int32_t slot = -1;
+            const char* drawn = drawValue(slot);
+            ASSERT_EQ(slot, r % count);
             ASSERT_STREQ(drawn, poolSlot(r % count));
         }
     }
@@ -132,11 +133,10 @@ TEST_F(ValuePoolTest, DrawMapsTheRandomNumberOntoASlot) {
 
 TEST_F(ValuePoolTest, RewardAppendsCopiesOfTheDrawnValue) {
     setPool({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
-    state.pickIndex = 4;
-    rewardValue(3);
+    rewardValue(4, 3);
     EXPECT_EQ(pool(), (Values{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "e", "e", "e"}));
     for (int16_t nothing : {0, -1, -32768}) {
-        rewardValue(nothing);
+        rewardValue(4, nothing);
         EXPECT_EQ(state.poolCount, 13);
     }
 }
@@ -146,8 +146,7 @@ TEST_F(ValuePoolTest, RewardFillsThePoolToExactlyItsSlots) {
     Values values(18997, "v");
     values[5] = "w";
     setPool(values);
-    state.pickIndex = 5;
-    Outcome o = runCaught([] { rewardValue(3); });
+    Outcome o = runCaught([] { rewardValue(5, 3); });
     EXPECT_EQ(o.code, -1);
     EXPECT_EQ(state.poolCount, 19000);
     EXPECT_STREQ(poolSlot(18999), "w");
@@ -157,14 +156,13 @@ TEST_F(ValuePoolTest, RewardFillsThePoolToExactlyItsSlots) {
     values = Values(18998, "v");
     values[7] = "w";
     setPool(values);
-    state.pickIndex = 7;
-    o = runCaught([] { rewardValue(3); });
+    o = runCaught([] { rewardValue(7, 3); });
     EXPECT_EQ(o.code, -1) << o.out;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(state.poolCount, 19000);
     EXPECT_STREQ(poolSlot(18998), "w");
     EXPECT_STREQ(poolSlot(18999), "w");
-    o = runCaught([] { rewardValue(32767); });
+    o = runCaught([] { rewardValue(7, 32767); });
     EXPECT_EQ(o.code, -1);
     EXPECT_EQ(state.poolCount, 19000);
     EXPECT_TRUE(workDirExists());
@@ -190,8 +188,8 @@ TEST_F(ValuePoolTest, PenaltyRemovesCopiesButNeverTheLast) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setPool(c.before);
-        state.pickIndex = c.pick;
-        penaliseValue(c.steps);
+        int32_t slot = c.pick;
+        penaliseValue(slot, c.steps);
         EXPECT_EQ(pool(), c.after);
     }
 }
@@ -204,16 +202,16 @@ TEST_F(ValuePoolTest, PenaltyChangesOnlyTheDrawnValuesCount) {
         Values values(1 + random() % 30);
         for (std::string& v : values) v = std::string(1, static_cast<char>('a' + random() % 4));
         setPool(values);
-        state.pickIndex = static_cast<int32_t>(random() % values.size());
+        int32_t slot = static_cast<int32_t>(random() % values.size());
         int16_t steps = static_cast<int16_t>(random() % 8) - 1;
-        std::string drawn = values[state.pickIndex];
+        std::string drawn = values[static_cast<std::size_t>(slot)];
 
         std::map<std::string, int> expected;
         for (const std::string& v : values) ++expected[v];
         int steps0 = steps < 0 ? 0 : steps;
         expected[drawn] -= std::min(steps0, expected[drawn] - 1);
 
-        penaliseValue(steps);
+        penaliseValue(slot, steps);
         std::map<std::string, int> counts;
         for (const std::string& v : pool()) ++counts[v];
         ASSERT_EQ(counts, expected) << "round " << round;
@@ -225,13 +223,13 @@ TEST_F(ValuePoolTest, PenaltyChangesOnlyTheDrawnValuesCount) {
 // the first one moved.
 TEST_F(ValuePoolTest, SecondPenaltyOfOneRunActsOnTheDrawnValueAgain) {
     setPool({"a", "b", "a", "a", "c"});
-    state.pickIndex = 2;
-    penaliseValue(1);
-    penaliseValue(1);
+    int32_t slot = 2;
+    penaliseValue(slot, 1);
+    penaliseValue(slot, 1);
     std::map<std::string, int> counts;
     for (const std::string& v : pool()) ++counts[v];
     EXPECT_EQ(counts, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}}));
-    EXPECT_EQ(std::string(poolSlot(state.pickIndex)), "a");
+    EXPECT_EQ(std::string(poolSlot(slot)), "a");
 }
 
 TEST_F(ValuePoolTest, SortsByUnsignedBytes) {

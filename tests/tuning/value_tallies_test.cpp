@@ -1,6 +1,6 @@
 // Per-value tallies: seats counted per value as the reward rules read them,
-// the 95 % Wilson interval against values worked out by hand, the percent
-// text, and the verdict on the value on top.
+// the 95 % Wilson interval against values worked out by hand, and the
+// percent text.
 #include "tuning/value_tallies.h"
 
 #include <gtest/gtest.h>
@@ -97,45 +97,11 @@ TEST(PercentText, OneDecimalWithADotAndNoNegativeZero) {
     EXPECT_EQ(percentText(0.2775), "27.8");  // rounded, not cut
 }
 
-// A value with `wins` of `seats`.
-VerdictRow row(std::string_view value, int32_t wins, int32_t seats) { return {value, seats, winShare(wins, seats)}; }
-
-struct VerdictCase {
-    const char* name;
-    std::vector<VerdictRow> rows;  // the standings' order
-    std::string verdict;
-};
-
-void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
-
-class Verdict : public ::testing::TestWithParam<VerdictCase> {};
-
-TEST_P(Verdict, NamesTheValueOnTopAndWhatItIsNotYetDistinctFrom) { EXPECT_EQ(verdictText(GetParam().rows), GetParam().verdict); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Verdict,
-    ::testing::Values(
-        VerdictCase{"NoValue", {}, ""},
-        VerdictCase{"OneValue", {row("45", 3, 40)}, "45 e' l'unico valore del pool"},
-        // 80 of 100 (70.2 to 86.7) against 40 of 100 (30.9 to 49.8) and 20 of 100.
-        VerdictCase{"Better", {row("45", 80, 100), row("40", 40, 100), row("50", 20, 100)},
-                    "45 e' migliore di tutti gli altri valori (95 %)"},
-        // A value played fewer than 30 times is not compared, however wide its interval.
-        VerdictCase{"FewSeatsNotCompared", {row("45", 80, 100), row("40", 40, 100), row("50", 1, 2)},
-                    "45 e' migliore di tutti gli altri valori (95 %)"},
-        VerdictCase{"Overlapping", {row("45", 60, 100), row("40", 55, 100), row("50", 50, 100), row("55", 10, 100)},
-                    "45 in testa, ma non ancora distinto da 40 e 50 (95 %): servono altre partite"},
-        VerdictCase{"ManyOverlapping",
-                    {row("1", 50, 100), row("2", 50, 100), row("3", 50, 100), row("4", 50, 100), row("5", 50, 100),
-                     row("6", 50, 100), row("7", 50, 100), row("8", 50, 100), row("9", 50, 100)},
-                    "1 in testa, ma non ancora distinto da 2, 3, 4, 5, 6, 7 e altri 2 (95 %): servono altre partite"},
-        // The value with the most copies can trail a value that wins clearly more often.
-        VerdictCase{"AnotherWinsMore", {row("45", 20, 100), row("40", 60, 100)},
-                    "45 in testa, ma 40 vince piu' spesso (95 %): servono altre partite"},
-        VerdictCase{"TopPlayedTooLittle", {row("45", 1, 1), row("40", 0, 50)},
-                    "45 in testa, ma con solo 1 partita: servono altre partite"},
-        VerdictCase{"NothingToCompareWith", {row("45", 30, 40), row("40", 0, 29), row("50", 0, 0)},
-                    "45 in testa, ma nessun altro valore ha ancora 30 partite: servono altre partite"}),
-    [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+TEST(ListOfValues, JoinsWithEAndCutsPastSix) {
+    EXPECT_EQ(listOfValues({"40"}), "40");
+    EXPECT_EQ(listOfValues({"40", "50"}), "40 e 50");
+    EXPECT_EQ(listOfValues({"40", "50", "55"}), "40, 50 e 55");
+    EXPECT_EQ(listOfValues({"2", "3", "4", "5", "6", "7", "8", "9"}), "2, 3, 4, 5, 6, 7 e altri 2");
+}
 
 }  // namespace
