@@ -7,23 +7,7 @@
 
 #include "platform/win32_text.h"
 
-#if __has_include("platform/clock_inject_win32.h")
 #include "platform/clock_inject_win32.h"
-#else
-// Until the clock DLLs are built here: no game takes one.
-inline constexpr std::string_view clockDll64Name = "tornix_clock64.dll";
-inline constexpr const char* clockDllMissingNotice32 =
-    "Avviso: tornix_clock32.dll non trovata: partite dello stesso secondo uguali";
-inline constexpr const char* clockDllUnusedNotice32 = "";
-inline constexpr const char* clockDllUnusedNotice64 = "";
-struct GameClockRoute {
-    std::string dll, starter;
-    const char* notice = nullptr;
-};
-GameClockRoute gameClockRoute(std::string_view) { return {}; }
-std::string loadClockDll(void*, const std::string&) { return {}; }
-std::string starter64CommandLine(const std::string&, const std::string&, const std::string& line) { return line; }
-#endif
 
 namespace {
 

@@ -163,6 +163,9 @@ bool removeDeadWorkDir() {
     FileLock takenOver;
     if (!takenOver.take(mark, false)) return false;
     deleteFile(mark);
+    // Where a file open elsewhere keeps its name until it is closed
+    // (Windows), the directory goes only once the lock's file is closed.
+    takenOver.release();
     if (!removeWorkDirWhole()) return false;
     screenPrint("Avviso: rimossa la directory %s di un torneo non piu' in corso\n", state.tournamentName.c_str());
     return true;
@@ -217,7 +220,12 @@ void cleanUpWorkDir() {
     if (!state.workDirCreated && FileLock::test(mark) == LockHolder::other) return;
     // The mark goes first: a command sent from now on finds no tournament
     // and takes itself back, and one that came before is swept with the rest.
-    if (state.workDirCreated) deleteFile(mark);
+    if (state.workDirCreated) {
+        deleteFile(mark);
+        // A name that is gone needs no lock; on Windows the file's name
+        // stays, keeping the WorkDir, until the lock's file is closed.
+        state.workDirLock.release();
+    }
     enterWorkDir();
     if (state.insideWorkDir) {
         removeLanes();
