@@ -21,7 +21,7 @@
 #include "platform/host_programs.h"
 #include "platform/preload_win32.h"
 #include "platform/running_programs.h"
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace {
 

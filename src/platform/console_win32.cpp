@@ -112,24 +112,18 @@ int readInputByte() {
 }
 
 // Waits for a key or a byte; -1 when an interrupt is pending meanwhile or
-// the input has ended. A pipe has no event of its own to wait on: it is
-// looked at again every few milliseconds, or at once after an interrupt.
+// the input has ended. A pipe or a file is read as it comes: the read ends
+// at its end, or when the interrupts' handler cancels it.
 int awaitByte() {
     const HANDLE interrupted = interruptEvent();
     for (;;) {
         if (pendingInterrupt()) return -1;
-        if (keyboardIsConsole()) {
-            const HANDLE events[2] = {input(), interrupted};
-            WaitForMultipleObjects(2, events, FALSE, INFINITE);
-            if (pendingInterrupt()) return -1;
-            const int key = consoleKeyWaiting(true);
-            if (key >= 0) return key;
-            continue;
-        }
-        if (!inputIsPipe()) return readInputByte();
-        const int waiting = pipeWaiting();
-        if (waiting != 0) return readInputByte();
-        WaitForSingleObject(interrupted, 20);
+        if (!keyboardIsConsole()) return readInputByte();
+        const HANDLE events[2] = {input(), interrupted};
+        WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (pendingInterrupt()) return -1;
+        const int key = consoleKeyWaiting(true);
+        if (key >= 0) return key;
     }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace {
 
@@ -44,33 +44,27 @@ bool identityOf(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) { return GetFileInfo
 
 // The handle still names the file `path` names.
 bool stillNamed(HANDLE h, const std::string& path) {
-    const HANDLE named = CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE named = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION held, now;
-    const bool same = identityOf(h, held) && identityOf(named, now) &&
-                      held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
-                      held.nFileIndexHigh == now.nFileIndexHigh && held.nFileIndexLow == now.nFileIndexLow;
+    const bool same = identityOf(h, held) && identityOf(named, now) && sameFileIdentity(held, now);
     CloseHandle(named);
     return same;
 }
 
 // A new file is made and locked under a name of its own beside `path`, and
-// only then given that name: nobody ever finds it there without its lock.
+// only then given that name: nobody ever finds it there without its lock. A
+// rename that replaces nothing gives it the name (a file held open keeps a
+// second name, as a hard link would be, until it is closed).
 HANDLE createLocked(const std::string& path) {
     const std::string making = path + ".nuovo";
     DeleteFileW(widePath(making).c_str());  // left by a program killed just here
     const HANDLE h = openRegular(making, CREATE_NEW);
     if (h == INVALID_HANDLE_VALUE) return h;
-    bool named = lockNow(h);
-    if (named && !CreateHardLinkW(widePath(path).c_str(), widePath(making).c_str(), nullptr)) {
-        const DWORD error = GetLastError();
-        named = error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS &&
-                MoveFileExW(widePath(making).c_str(), widePath(path).c_str(), 0) != 0;
-    }
-    DeleteFileW(widePath(making).c_str());
-    if (named) return h;
+    if (lockNow(h) && MoveFileExW(widePath(making).c_str(), widePath(path).c_str(), 0) != 0) return h;
     CloseHandle(h);
+    DeleteFileW(widePath(making).c_str());
     return INVALID_HANDLE_VALUE;
 }
 

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 namespace {
 
@@ -132,17 +132,17 @@ bool isPlainFile(DWORD attributes) {
 // The volume and the file's index on it, which name one file however many
 // names it has.
 struct FileIdentity {
-    DWORD volume = 0, high = 0, low = 0;
-    bool operator==(const FileIdentity&) const = default;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool operator==(const FileIdentity& other) const { return sameFileIdentity(info, other.info); }
 };
 
 bool identityOf(const std::string& path, FileIdentity& identity) {
-    const HANDLE h = openHandle(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const HANDLE h = openHandle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     const bool ok = GetFileInformationByHandle(h, &info) != 0;
     CloseHandle(h);
-    if (ok) identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    if (ok) identity.info = info;
     return ok;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/preload.h"
 #include "platform/preload_win32.h"
 
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 #include "platform/clock_inject_win32.h"
 

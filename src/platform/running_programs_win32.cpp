@@ -51,6 +51,9 @@ HANDLE wakeEvent() {
     return event;
 }
 
+// The thread that reads the keys, whose read of a pipe an interrupt cancels.
+HANDLE keyReader = nullptr;
+
 BOOL WINAPI onConsoleEvent(DWORD event) {
     std::lock_guard<std::mutex> held(heldLock());
     if (!deferring.load()) {
@@ -63,6 +66,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     } else {
         endWholeRuns();
         SetEvent(wakeEvent());
+        if (keyReader != nullptr) CancelSynchronousIo(keyReader);
     }
     // The console closing ends the process once this returns: the clean-up
     // gets the little time the system gives.
@@ -77,6 +81,8 @@ void catchInterrupts() {
     if (installed) return;
     installed = true;
     wakeEvent();
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &keyReader, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 

@@ -257,8 +257,8 @@ void abandonWorkDir() {
     enterStartDir();
     if (state.insideWorkDir) return;  // never delete from a directory we do not know
     deleteFile(inWorkDir(workDirMark));
+    state.workDirLock.release();  // before the removal, as in cleanUpWorkDir
     removeWorkDirWhole();
-    state.workDirLock.release();
     state.workDirCreated = 0;
 }
 

@@ -296,7 +296,10 @@ TEST_P(ToolStops, EndTheSetUpAndTakeTheWorkDirAway) {
     const ToolCase& c = GetParam();
     TempDir dir;
     layOutTournament(dir, {"t.pr", "a.r"});
-    if (!c.patchable) fs::copy_file(CROBOTS_BIN, dir / "crobots.exe", fs::copy_options::overwrite_existing);
+    if (!c.patchable) {
+        fs::remove(dir / "crobots.exe");  // MinGW's copy_file refuses to overwrite
+        fs::copy_file(CROBOTS_BIN, dir / "crobots.exe");
+    }
     if (c.patchDat == "missing") {
         fs::remove(dir / "patch.dat");
     } else {

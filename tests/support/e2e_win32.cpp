@@ -218,7 +218,9 @@ RunResult run(const std::string& dir, const std::string& program, const std::vec
     std::thread feeder(feedInput, inWrite, options.input);
     std::thread errors(drain, errRead, std::ref(r.err));
     std::thread outputs(drain, outRead, std::ref(r.out));
-    if (WaitForSingleObject(process, static_cast<DWORD>(options.timeoutSeconds) * 1000) == WAIT_TIMEOUT)
+    // A guard against a hung run, longer than on Linux: under wine every
+    // program start costs some tens of milliseconds.
+    if (WaitForSingleObject(process, static_cast<DWORD>(options.timeoutSeconds) * 5000) == WAIT_TIMEOUT)
         TerminateProcess(process, 137);
     r.exitCode = waitFor(process);
     CloseHandle(process);

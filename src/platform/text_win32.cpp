@@ -1,5 +1,5 @@
 // UTF-8 and UTF-16, paths and the system's error codes on Windows.
-#include "platform/win32_text.h"
+#include "platform/text_win32.h"
 
 #include <windows.h>
 
@@ -74,4 +74,10 @@ int failureOfLastError() {
     case ERROR_DIRECTORY: return ENOTDIR;
     default: return EIO;
     }
+}
+
+bool sameFileIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    const bool volume = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber || a.dwVolumeSerialNumber == 0 ||
+                        b.dwVolumeSerialNumber == 0;
+    return volume && a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }

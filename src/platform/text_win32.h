@@ -2,6 +2,8 @@
 // API of Windows (UTF-16, "\" separators). Windows only.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -18,3 +20,7 @@ std::wstring wideText(std::string_view text);
 bool isAbsolutePath(std::string_view path);
 // An errno-style code for the system's last error, as the file layer reports it.
 int failureOfLastError();
+// True when the two handles' files are one file: the same index on the same
+// volume. A volume given as 0 is one the system did not name (wine gives it
+// so for a handle opened under a name since renamed), and matches any.
+bool sameFileIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
