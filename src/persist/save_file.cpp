@@ -12,6 +12,7 @@
 #include "persist/pool_file.h"
 #include "persist/run_table.h"
 #include "persist/save_commit.h"
+#include "persist/tournament_head.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "persist/tally_file.h"
@@ -46,7 +47,7 @@ int16_t matchesPerEntry() {
 }
 
 void writeRows(File& out, int32_t entryCount) {
-    out.print("9\n");
+    out.print("%d\n", saveFileMark);
     out.print("%d\n", static_cast<int16_t>(state.twoPhase * 2 + state.faceToFace));
     if (state.twoPhase) out.print("%d\n%s\n%d\n", state.phaseOneMatches, state.commandFileName.c_str(), state.leaderCount);
     out.print("%d\n%d\n", state.robotCount, matchesPerEntry());

@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "setup/setup_source.h"
+#include "persist/tournament_head.h"
 #include "state/refusals.h"
 #include "state/tournament_state.h"
 
