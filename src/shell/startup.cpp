@@ -11,7 +11,7 @@
 #include "match/match_loop.h"
 #include "persist/save_commit.h"
 #include "persist/save_file.h"
-#include "persist/tally_file.h"
+#include "persist/side_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -79,7 +79,7 @@ bool decideNewOrResume() {
     // A tournament whose WorkDir is there is running, or stopped for good:
     // its save is not ours to finish.
     if (!pathExists(state.tournamentName.view())) finishInterruptedSave(std::string(state.tournamentName.view()));
-    requireRegularIfPresent(std::string(state.tournamentName.view()) + tallyFileExtension);
+    requireRegularIfPresent(std::string(state.tournamentName.view()) + sideFileExtension);
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(".dat");
     requireRegularIfPresent(state.scratchPath.view());
