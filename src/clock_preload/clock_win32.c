@@ -112,9 +112,18 @@ static int namedAs(const char *text, const char *prefix, int whole) {
     return !whole || *text == '\0';
 }
 
+static int endsAsDll(const char *name) {
+    const char *end = name;
+    while (*end != '\0') ++end;
+    return end - name >= 4 && namedAs(end - 4, ".dll", 1);
+}
+
+/* Every Microsoft C runtime: msvcrt.dll, those of each compiler
+ * (msvcr71.dll, msvcr100.dll, msvcr120d.dll, ...), the oldest crtdll.dll,
+ * and the universal one, by its own name or the names it is reached by. */
 static int isRuntimeDll(const char *name) {
-    return namedAs(name, "msvcrt.dll", 1) || namedAs(name, "ucrtbase.dll", 1) ||
-           namedAs(name, "api-ms-win-crt-time-", 0);
+    return (namedAs(name, "msvcr", 0) && endsAsDll(name)) || namedAs(name, "crtdll.dll", 1) ||
+           (namedAs(name, "ucrtbase", 0) && endsAsDll(name)) || namedAs(name, "api-ms-win-crt-time-", 0);
 }
 
 /* The function that stands in for the runtime's `name`, or NULL. The bare

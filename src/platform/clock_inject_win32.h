@@ -24,8 +24,9 @@ enum class GameClock {
 };
 
 // Reads the PE header and import table of the program at `path` (UTF-8).
-// A C runtime DLL is msvcrt.dll, ucrtbase.dll or api-ms-win-crt-time-*.dll;
-// its time functions are time, _time32 and _time64.
+// A C runtime DLL is msvcrt.dll, a compiler's msvcr*.dll, crtdll.dll,
+// ucrtbase.dll or api-ms-win-crt-time-*.dll; its time functions are time,
+// _time32 and _time64.
 GameClock gameClock(std::string_view path);
 
 // The absolute path of `name` beside this program's executable, when a

@@ -3,8 +3,10 @@
 // the starter (64 bits), the battles that one clock second and ten seconds
 // give, the mark, and a game that takes no time() from a DLL.
 //
-//   clock_win32_test CROBOTS.EXE CROBOTS_STATIC.EXE CROBOTS64.EXE
+//   clock_win32_test CROBOTS.EXE CROBOTS_STATIC.EXE CROBOTS64.EXE [GAME...]
 //
+// Each GAME prints what its time, _time32 and _time64 give (clock_game.c,
+// built against one C runtime DLL or another).
 // The clock DLLs and the starter lie beside this program. Each check that
 // fails prints a line; the exit code is the number of failed checks.
 #include <windows.h>
@@ -233,6 +235,22 @@ void testExitAndMark(const std::string& crobots64, const std::string& crobotsSta
     check(plain.exitCode == 0 && !exists(mark), "a game without the DLL leaves no mark");
 }
 
+// A game of each C runtime DLL: every one of its clocks gives the second
+// of the settings, and it leaves the mark.
+void testRuntimes(const std::vector<std::string>& games, const std::string& dir) {
+    for (const std::string& game : games) {
+        const GameClockRoute route = gameClockRoute(game);
+        check(!route.dll.empty() && route.starter.empty(), game + " gets tornix_clock32.dll");
+        const std::string mark = dir + "\\mark";
+        DeleteFileW(wide(mark).c_str());
+        setClock(7, 1500000000, mark);
+        const Run run = runGame(route, game, "", dir + "\\L");
+        // The line as the game's C runtime writes it, in text mode.
+        check(run.output == "1500000007 1500000007 1500000007\r\n", game + ": time _time32 _time64 gave " + run.output);
+        check(exists(mark), game + " left its mark");
+    }
+}
+
 std::string ownPath() {
     wchar_t path[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
@@ -296,8 +314,8 @@ void testMissingFiles(const std::string& crobots, const std::string& crobots64, 
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--missing") return checkMissing(argv[2], argv[3], argv[4]);
-    if (argc != 4) {
-        std::fprintf(stderr, "uso: clock_win32_test CROBOTS.EXE CROBOTS_STATIC.EXE CROBOTS64.EXE\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "uso: clock_win32_test CROBOTS.EXE CROBOTS_STATIC.EXE CROBOTS64.EXE [GIOCO...]\n");
         return 100;
     }
     const std::string crobots = hostPath(argv[1]), crobotsStatic = hostPath(argv[2]), crobots64 = hostPath(argv[3]);
@@ -316,6 +334,9 @@ int main(int argc, char** argv) {
     testSettings(crobots, dir);
     testExitAndMark(crobots64, crobotsStatic, dir);
     testMissingFiles(crobots, crobots64, dir);
+    std::vector<std::string> runtimeGames;
+    for (int i = 4; i < argc; ++i) runtimeGames.push_back(hostPath(argv[i]));
+    testRuntimes(runtimeGames, dir);
     SetCurrentDirectoryA(temp);
     std::filesystem::remove_all(dir, ignored);
     std::printf("%s: %d failed\n", failures == 0 ? "ok" : "FAILED", failures);
