@@ -11,8 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench_draws.h"
+#include "lower_bound.h"
 
 #include "match/match_list.h"
 #include "match/run_order.h"
@@ -20,7 +25,8 @@
 #include "platform/clock_random.h"
 #include "shell/startup.h"
 #include "state/tournament_state.h"
-#include "tuning/bayes_draw.h"
+#include "tuning/bayes_random.h"
+#include "tuning/best_value_rule.h"
 #include "tuning/draw_policy.h"
 #include "tuning/value_pool.h"
 #include "tuning/value_results.h"
@@ -51,7 +57,7 @@ struct Setting {
 
 enum class Draw { pool, uniform, thompsonBalanced, topTwo, topTwoBalanced, t3cBalanced, count };
 const char* const drawNames[] = {"pool (Tornix -s=pool)", "uniforme (riferimento)", "Thompson bil.",
-                                 "top-two grezzo", "top-two bil. (-s=bayes)", "T3C bil."};
+                                 "top-two grezzo", "capo e rivale (-s=bayes)", "T3C bil."};
 constexpr int drawCount = static_cast<int>(Draw::count);
 
 enum Naming { byCopies, byRawRate, byBalancedRate, namingCount };
@@ -151,14 +157,14 @@ std::vector<ValueOdds> rawOdds(const std::vector<std::string>& values) {
 // The value of the next run. The pool's and the -s=bayes draws are the
 // program's own (drawRunValue); the others are the same algorithms on other
 // counts, for comparison.
-int chooseValue(Draw draw, const std::vector<std::string>& values, BayesRandom& random) {
+int chooseValue(Draw draw, const std::vector<std::string>& values, BayesRandom& random, int32_t entry) {
     switch (draw) {
     case Draw::pool:
         state.drawPolicy = poolDraw;
-        return valueIndex(drawRunValue(state.valueTallies, drawnSlot));
+        return valueIndex(drawRunValue(state.valueTallies, entry, drawnSlot));
     case Draw::topTwoBalanced:
         state.drawPolicy = bayesDraw;
-        return valueIndex(drawRunValue(state.valueTallies, drawnSlot));
+        return valueIndex(drawRunValue(state.valueTallies, entry, drawnSlot));
     case Draw::uniform:
         return static_cast<int>(random.next() % values.size());
     case Draw::thompsonBalanced:
@@ -204,6 +210,7 @@ Named playTournament(const Setting& setting, Draw draw, int runs, uint64_t seed)
     state.valueTallies = {};
     int32_t entries = scheduleTournament(*setting.opponents, static_cast<uint32_t>(seed));
     int perEntry = std::max(1, (runs + entries - 1) / entries);
+    state.ruleBudget = static_cast<int64_t>(entries) * perEntry;
     BayesRandom game(seed ^ 0x5eed5eed5eedull);
     BayesRandom drawRandom(seed * 0x9e3779b97f4a7c15ull + 1);
     seedRunDraw();
@@ -212,7 +219,7 @@ Named playTournament(const Setting& setting, Draw draw, int runs, uint64_t seed)
         state.matchIndex = e;
         double offset = entryOffset(*setting.opponents, e);
         for (int r = 0; r < perEntry; ++r) {
-            int v = chooseValue(draw, values, drawRandom);
+            int v = chooseValue(draw, values, drawRandom, e);
             if (draw != Draw::pool && draw != Draw::topTwoBalanced) pickSlotOf(v);
             shuffleSeats(e);
             double p = std::clamp(landscape.rates[v] + offset, 0.01, 0.99);
@@ -326,18 +333,20 @@ void printSetting(int s, const std::vector<Job>& jobs, int tournaments) {
 // refreshes and the final screen show it: a "migliore" for a value that is
 // not the best, at any of those looks, is a wrong claim.
 
-// The chance of a win of value v against opponent j (0-based), before ties.
+// The chance of a win of value v against opponent j (0-based), and of a tie
+// (the measured field's own; elsewhere tieShare taken from the losses).
 struct Field {
-    const char* name;
+    std::string name;
     int values;
     int opponents;
     bool faceToFace;
     std::vector<std::vector<double>> rate;  // [value][opponent]
     int best;                               // the best value, -1 when two share the top
+    std::vector<std::vector<double>> tie;   // [value][opponent]; empty: tieShare
 };
 
 Field fieldOf(const char* name, const std::vector<double>& rates, const std::vector<double>& offsets, bool faceToFace) {
-    Field f{name, static_cast<int>(rates.size()), static_cast<int>(offsets.size()), faceToFace, {}, 0};
+    Field f{name, static_cast<int>(rates.size()), static_cast<int>(offsets.size()), faceToFace, {}, 0, {}};
     for (double r : rates) {
         std::vector<double> row;
         for (double o : offsets) row.push_back(std::clamp(r + o, 0.01, 0.99));
@@ -352,37 +361,132 @@ Field fieldOf(const char* name, const std::vector<double>& rates, const std::vec
 // time by every value, and the best value's edge of about 3 points over the
 // schedule comes almost all from the fourth, the hard one.
 Field realLike() {
-    Field f{"come il gioco vero: 8 valori, 4 avversari, il migliore 3 punti sopra quasi tutto contro uno", 8, 4, true, {}, 4};
+    Field f{"come il gioco vero: 8 valori, 4 avversari, il migliore 3 punti sopra quasi tutto contro uno", 8, 4, true, {}, 4, {}};
     const double easy[] = {0.95, 0.96, 0.97, 0.98, 0.98, 0.98, 0.97, 0.96};
     const double hard[] = {0.30, 0.40, 0.48, 0.55, 0.67, 0.55, 0.45, 0.35};
     for (int v = 0; v < 8; ++v) f.rate.push_back({easy[v], easy[v], easy[v], hard[v]});
     return f;
 }
 
-std::vector<Field> stopFields() {
-    std::vector<Field> fields;
-    fields.push_back(fieldOf("migliore netto, 10 avversari da -25 a +25, Face2Face", clearBest.rates, evenOffsets(10, 0.25), true));
-    fields.push_back(fieldOf("picco stretto, 10 avversari da -25 a +25, Face2Face", peak.rates, evenOffsets(10, 0.25), true));
-    fields.push_back(fieldOf("cima piatta, 10 avversari da -25 a +25, Face2Face", flatTop.rates, evenOffsets(10, 0.25), true));
-    fields.push_back(fieldOf("pari in cima (due valori uguali), 10 avversari da -25 a +25", {0.35, 0.50, 0.50, 0.40, 0.30},
-                             evenOffsets(10, 0.25), true));
-    fields.push_back(fieldOf("tutti uguali, 10 avversari da -25 a +25", {0.45, 0.45, 0.45, 0.45, 0.45}, evenOffsets(10, 0.25), true));
-    fields.push_back(fieldOf("migliore netto, 7 avversari da -25 a +25, 4vs4 (35 incontri)", clearBest.rates, evenOffsets(7, 0.25), false));
-    fields.push_back(fieldOf("migliore netto, 12 avversari da -25 a +25, 4vs4 (220 incontri)", clearBest.rates, evenOffsets(12, 0.25), false));
-    fields.push_back(realLike());
-    return fields;
+// The best of the field by the mean over the opponents; -1 on a tie.
+int bestOfField(const Field& f) {
+    int best = -1;
+    double top = -1;
+    bool tied = false;
+    for (int v = 0; v < f.values; ++v) {
+        double sum = 0;
+        for (double r : f.rate[static_cast<size_t>(v)]) sum += r;
+        if (sum > top + 1e-12) {
+            top = sum;
+            best = v;
+            tied = false;
+        } else if (sum > top - 1e-12) {
+            tied = true;
+        }
+    }
+    return tied ? -1 : best;
+}
+
+std::string landscapeFolder() {
+    const char* folder = std::getenv("TORNIX_LANDSCAPES");
+    return folder != nullptr && *folder != '\0' ? folder : TORNIX_LANDSCAPES;
+}
+
+// A field measured with the real game (bench/landscapes): one row per value
+// and opponent, valore,avversario,partite,vittorie,pareggi,sconfitte.
+Field measuredField(const std::string& file, const char* name) {
+    std::ifstream in(landscapeFolder() + "/" + file);
+    if (!in) {
+        std::fprintf(stderr, "tuning_bench: manca %s/%s\n", landscapeFolder().c_str(), file.c_str());
+        std::exit(1);
+    }
+    std::vector<std::string> values, opponents;
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> cells;
+        std::stringstream cellsIn(line);
+        for (std::string cell; std::getline(cellsIn, cell, ',');) cells.push_back(cell);
+        if (cells.size() != 6) continue;
+        if (std::find(values.begin(), values.end(), cells[0]) == values.end()) values.push_back(cells[0]);
+        if (std::find(opponents.begin(), opponents.end(), cells[1]) == opponents.end()) opponents.push_back(cells[1]);
+        rows.push_back(cells);
+    }
+    Field f{name, static_cast<int>(values.size()), static_cast<int>(opponents.size()), true, {}, 0, {}};
+    f.rate.assign(values.size(), std::vector<double>(opponents.size(), 0));
+    f.tie = f.rate;
+    for (const std::vector<std::string>& r : rows) {
+        size_t v = std::find(values.begin(), values.end(), r[0]) - values.begin();
+        size_t j = std::find(opponents.begin(), opponents.end(), r[1]) - opponents.begin();
+        double games = std::atof(r[2].c_str());
+        f.rate[v][j] = std::atof(r[3].c_str()) / games;
+        f.tie[v][j] = std::atof(r[4].c_str()) / games;
+    }
+    f.best = bestOfField(f);
+    return f;
+}
+
+// The measured field with its second value made as good as its best: a tie
+// at the top on the real landscape.
+Field tiedMeasured(Field f) {
+    int best = f.best;
+    double second = -1;
+    int runnerUp = -1;
+    for (int v = 0; v < f.values; ++v) {
+        if (v == best) continue;
+        double sum = 0;
+        for (double r : f.rate[static_cast<size_t>(v)]) sum += r;
+        if (sum > second) second = sum, runnerUp = v;
+    }
+    f.rate[static_cast<size_t>(runnerUp)] = f.rate[static_cast<size_t>(best)];
+    f.tie[static_cast<size_t>(runnerUp)] = f.tie[static_cast<size_t>(best)];
+    f.name += ", con 800 pari a 700";
+    f.best = -1;
+    return f;
 }
 
 struct Method {
     const char* name;
     int16_t draw;
     bool stop;
+    bool paired;  // the leader's and the rival's runs of an entry played as a pair (a model)
 };
-const Method methods[] = {{"-s=pool", poolDraw, false}, {"-s=bayes", bayesDraw, false}, {"-s=pool -x", poolDraw, true},
-                          {"-s=bayes -x", bayesDraw, true}};
-constexpr int methodCount = 4;
-constexpr int stopBudgets[] = {2000, 6000, 10000};
-constexpr int stopBudgetCount = 3;
+const Method methods[] = {{"-s=pool", poolDraw, false, false},
+                          {"-s=bayes", bayesDraw, false, false},
+                          {"-s=pool -x", poolDraw, true, false},
+                          {"-s=bayes -x", bayesDraw, true, false},
+                          {"bayes -x coppie", bayesDraw, true, true}};
+enum { poolMethod, bayesMethod, poolStopMethod, bayesStopMethod, pairedStopMethod };
+
+// The runs each field is played with: budgets of the tournaments without a
+// stop, and the budget of the stop's.
+struct FieldPlan {
+    Field field;
+    std::vector<int> budgets;  // -s=pool and -s=bayes
+    int stopBudget;            // -x
+    bool paired;               // also the model of the pairs
+};
+
+std::vector<FieldPlan> stopFields() {
+    std::vector<FieldPlan> fields;
+    const std::vector<int> usual{2000, 6000, 10000}, real{2000, 6000};
+    fields.push_back({fieldOf("migliore netto, 10 avversari da -25 a +25, Face2Face", clearBest.rates, evenOffsets(10, 0.25), true), usual, 10000, false});
+    fields.push_back({fieldOf("picco stretto, 10 avversari da -25 a +25, Face2Face", peak.rates, evenOffsets(10, 0.25), true), usual, 10000, false});
+    fields.push_back({fieldOf("cima piatta, 10 avversari da -25 a +25, Face2Face", flatTop.rates, evenOffsets(10, 0.25), true), usual, 10000, false});
+    fields.push_back({fieldOf("pari in cima (due valori uguali), 10 avversari da -25 a +25", {0.35, 0.50, 0.50, 0.40, 0.30},
+                              evenOffsets(10, 0.25), true), usual, 10000, false});
+    fields.push_back({fieldOf("tutti uguali, 10 avversari da -25 a +25", {0.45, 0.45, 0.45, 0.45, 0.45}, evenOffsets(10, 0.25), true), usual, 10000, false});
+    fields.push_back({fieldOf("migliore netto, 7 avversari da -25 a +25, 4vs4 (35 incontri)", clearBest.rates, evenOffsets(7, 0.25), false), usual, 10000, false});
+    fields.push_back({fieldOf("migliore netto, 12 avversari da -25 a +25, 4vs4 (220 incontri)", clearBest.rates, evenOffsets(12, 0.25), false), usual, 10000, false});
+    fields.push_back({realLike(), real, 6000, true});
+    Field measured = measuredField("counter-range.csv", "misurato col gioco vero: counter.r, 9 valori (100-900), 4 avversari");
+    fields.push_back({measured, real, 10000, true});
+    fields.push_back({tiedMeasured(measured), {6000}, 10000, false});
+    return fields;
+}
 
 struct StopOutcome {
     bool namedBest = false;   // the verdict's value at the end is the best
@@ -393,36 +497,136 @@ struct StopOutcome {
     int runs = 0;             // runs played
 };
 
-double fieldChance(const Field& f, int v, int32_t entry) {
-    int seats = seatsPerEntry(f.faceToFace);
-    double sum = 0;
-    for (int s = 0; s < seats; ++s)
-        if (int robot = seatOf(entry, s); robot != 0) sum += f.rate[static_cast<size_t>(v)][static_cast<size_t>(robot - 1)];
-    return sum / (seats - 1);
+// The opponents of an entry (0-based).
+std::vector<int> entryOpponents(const Field& f, int32_t entry) {
+    std::vector<int> opponents;
+    for (int s = 0; s < seatsPerEntry(f.faceToFace); ++s)
+        if (int robot = seatOf(entry, s); robot != 0) opponents.push_back(robot - 1);
+    return opponents;
+}
+
+// The chances of a win and of a tie of value v in entry `entry`.
+void fieldChances(const Field& f, int v, int32_t entry, double& win, double& tie) {
+    std::vector<int> opponents = entryOpponents(f, entry);
+    win = tie = 0;
+    for (int j : opponents) {
+        double p = f.rate[static_cast<size_t>(v)][static_cast<size_t>(j)];
+        win += p;
+        tie += f.tie.empty() ? std::min(tieShare, 1 - p) : f.tie[static_cast<size_t>(v)][static_cast<size_t>(j)];
+    }
+    win /= static_cast<double>(opponents.size());
+    tie /= static_cast<double>(opponents.size());
+}
+
+SeatOutcome outcomeOf(double u, double win, double tie) {
+    return u < win ? SeatOutcome::win : u < win + tie ? SeatOutcome::tie : SeatOutcome::loss;
+}
+
+// ---- The model of paired runs ----
+//
+// The leader's and its rival's runs of one entry on the same clock second and
+// seats: the two games start alike, so their outcomes are correlated (0.19
+// measured with the real game on a hard opponent). A shared start is drawn
+// with the chance that gives that correlation to the two wins; otherwise the
+// games are independent. The rule then takes the covariance of the pairs off
+// the variance of the difference, stratum by stratum, as if the correlation
+// were known (an estimate from the pairs would cost a little more).
+constexpr double pairCorrelation = 0.19;
+
+struct Pairs {
+    int values = 0, opponents = 0;
+    std::vector<int32_t> count;  // [a][b][j], a < b: pairs of a and b against opponent j
+    int32_t& at(int a, int b, int j) {
+        if (a > b) std::swap(a, b);
+        return count[(static_cast<size_t>(a) * values + b) * opponents + j];
+    }
+};
+
+// The chance of a shared start that gives two wins of chances p and q the
+// correlation pairCorrelation (a shared start makes them as alike as can be).
+double sharedStart(double p, double q) {
+    double spread = std::sqrt(p * (1 - p) * q * (1 - q));
+    if (spread <= 0) return 0;
+    double most = (std::min(p, q) - p * q) / spread;
+    return most > 0 ? std::min(1.0, pairCorrelation / most) : 0;
+}
+
+double pairedLowerBound(const ValueEvidence& a, const ValueEvidence& b, int ia, int ib, Pairs& pairs, double alpha) {
+    std::size_t k = std::min(a.strata.size(), b.strata.size());
+    if (k == 0 || a.seats == 0 || b.seats == 0) return -1;
+    double low = 0, variance = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+        const OpponentTally &sa = a.strata[j], &sb = b.strata[j];
+        bool aMet = sa.seats > 0, bMet = sb.seats > 0;
+        double va = aMet ? stratumVariance(sa) : 0, vb = bMet ? stratumVariance(sb) : 0;
+        variance += va + vb;
+        low += (aMet ? stratumMean(sa) : 0.0) - (bMet ? stratumMean(sb) : 1.0);
+        if (aMet && bMet) {
+            double shared = pairs.at(ia, ib, static_cast<int>(j));
+            variance -= 2 * pairCorrelation * std::sqrt(va * vb) * shared / std::sqrt(double(sa.seats) * sb.seats);
+        }
+    }
+    variance = std::max(variance, 1e-12);
+    double seats = 0.5 * static_cast<double>(k * k) / variance;
+    return (low - anytimeThreshold(seats, alpha, ruleMixtureSeats()) * std::sqrt(variance)) / static_cast<double>(k);
+}
+
+bool pairedLeaderIsBest(const std::vector<ValueEvidence>& values, int leader, Pairs& pairs) {
+    if (leader < 0 || values.size() < 2 || values[static_cast<size_t>(leader)].seats < verdictMinSeats) return false;
+    double alpha = comparisonAlpha(verdictConfidence(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (static_cast<int>(i) != leader &&
+            pairedLowerBound(values[static_cast<size_t>(leader)], values[i], leader, static_cast<int>(i), pairs, alpha) <= 0)
+            return false;
+    return true;
 }
 
 // The verdict's value and whether it says "migliore", from the evidence.
-int verdictNow(const std::vector<std::string>& values, bool& best) {
+int verdictNow(const std::vector<std::string>& values, bool& best, Pairs* pairs) {
     std::vector<ValueEvidence> evidence = evidenceOf(state.valueTallies, values);
     int leader = evidenceLeader(evidence, verdictMinSeats);
-    best = leader >= 0 && evidence[static_cast<size_t>(leader)].seats >= verdictMinSeats && leaderIsBest(evidence, leader, verdictConfidence());
+    if (pairs != nullptr) best = pairedLeaderIsBest(evidence, leader, *pairs);
+    else
+        best = leader >= 0 && evidence[static_cast<size_t>(leader)].seats >= verdictMinSeats &&
+               leaderIsBest(evidence, leader, verdictConfidence());
+    // As the program's verdict: a value the rule named after some run stays the best while it leads.
+    if (leader >= 0 && evidence[static_cast<size_t>(leader)].value == state.bestNamed.view()) best = true;
     return leader;
 }
 
-void lookAtVerdict(const Field& f, const std::vector<std::string>& values, StopOutcome& out) {
+void lookAtVerdict(const Field& f, const std::vector<std::string>& values, StopOutcome& out, Pairs* pairs) {
     bool best = false;
-    int leader = verdictNow(values, best);
+    int leader = verdictNow(values, best, pairs);
     if (best && leader != f.best) out.wrongClaim = true;
 }
 
+// The value that a run of `v` against `opponents` is paired with: the
+// leader's rival, or the leader; -1 when v is neither, or where the two
+// outcomes' spreads differ more than twice (the draw gives the surer value
+// fewer runs there than a pair would).
+int partnerOf(const std::vector<std::string>& values, int v, const std::vector<int>& opponents) {
+    std::vector<ValueEvidence> evidence = evidenceOf(state.valueTallies, values);
+    int leader = evidenceLeader(evidence, 0);
+    int rival = closestRival(evidence, leader, comparisonAlpha(verdictConfidence(), evidence.size()));
+    int partner = v == leader ? rival : v == rival ? leader : -1;
+    if (partner < 0) return -1;
+    double mine = 0, theirs = 0;
+    for (int j : opponents) {
+        mine += std::sqrt(stratumSpread(evidence[static_cast<size_t>(v)].strata[static_cast<size_t>(j)]));
+        theirs += std::sqrt(stratumSpread(evidence[static_cast<size_t>(partner)].strata[static_cast<size_t>(j)]));
+    }
+    return mine <= 2 * theirs && theirs <= 2 * mine ? partner : -1;
+}
+
 StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint64_t seed) {
-    Landscape shape{f.name, std::vector<double>(static_cast<size_t>(f.values), 0)};
+    Landscape shape{f.name.c_str(), std::vector<double>(static_cast<size_t>(f.values), 0)};
     std::vector<std::string> values = valueTexts(f.values);
     loadPool(shape);
     state.valueTallies = {};
     state.drawPolicy = m.draw;
     state.stopTenths = m.stop ? 950 : 0;
-    Opponents opponents{f.name, std::vector<double>(static_cast<size_t>(f.opponents), 0), f.faceToFace};
+    state.bestNamed.set("");
+    Opponents opponents{f.name.c_str(), std::vector<double>(static_cast<size_t>(f.opponents), 0), f.faceToFace};
     int32_t entries = scheduleTournament(opponents, static_cast<uint32_t>(seed));
     int perEntry = std::max(1, budget / entries);
     state.entryRunsDone.assign(static_cast<size_t>(entries), 0);
@@ -434,32 +638,61 @@ StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint
     runDrawRandom().seed64(seed * 0x9e3779b97f4a7c15ull + 1);
     StopOutcome out;
     int64_t total = static_cast<int64_t>(entries) * perEntry;
-    int64_t look = std::max<int64_t>(1, total / 10);
+    state.ruleBudget = total;
+    Pairs pairs{f.values, f.opponents, std::vector<int32_t>(static_cast<size_t>(f.values * f.values * f.opponents), 0)};
+    Pairs* paired = m.paired ? &pairs : nullptr;
+    int64_t look = std::max<int64_t>(1, total / 10), nextLook = look;
     std::string known;
-    for (int64_t run = 0; run < total; ++run) {
-        int32_t e = order == RunOrder::byEntry ? static_cast<int32_t>(run / perEntry)
+    while (out.runs < total) {
+        int32_t e = order == RunOrder::byEntry ? static_cast<int32_t>(out.runs / perEntry)
                     : order == RunOrder::byEvidence ? nextEvidenceEntry(plan, runSharesNow(), runDrawRandom())
                                                     : nextRoundEntry(plan, runDrawRandom());
         noteLaunched(plan, e);
         state.matchIndex = e;
-        int v = valueIndex(drawRunValue(state.valueTallies, drawnSlot));
+        int v = valueIndex(drawRunValue(state.valueTallies, e, drawnSlot));
+        int partner = paired != nullptr && out.runs + 1 < total ? partnerOf(values, v, entryOpponents(f, e)) : -1;
         shuffleSeats(e);
-        double p = fieldChance(f, v, e);
+        double win = 0, tie = 0;
+        fieldChances(f, v, e, win, tie);
         double u = game.unit();
-        SeatOutcome outcome = u < p ? SeatOutcome::win : u < p + std::min(tieShare, 1 - p) ? SeatOutcome::tie : SeatOutcome::loss;
-        applyOutcome(v, e, outcome);
-        ++out.runs;
-        if ((run + 1) % look == 0) lookAtVerdict(f, values, out);
-        if (m.stop && bestValueIsKnown(known)) {
+        if (partner >= 0) {
+            noteLaunched(plan, e);
+            double partnerWin = 0, partnerTie = 0;
+            fieldChances(f, partner, e, partnerWin, partnerTie);
+            double shared = game.unit() < sharedStart(win, partnerWin) ? u : game.unit();
+            applyOutcome(v, e, outcomeOf(u, win, tie));
+            pickSlotOf(partner);
+            applyOutcome(partner, e, outcomeOf(shared, partnerWin, partnerTie));
+            for (int j : entryOpponents(f, e)) ++pairs.at(v, partner, j);
+            out.runs += 2;
+        } else {
+            applyOutcome(v, e, outcomeOf(u, win, tie));
+            ++out.runs;
+        }
+        if (out.runs >= nextLook) {
+            lookAtVerdict(f, values, out, paired);
+            nextLook += look;
+        }
+        bool stop = false;
+        if (m.stop && paired == nullptr) stop = bestValueIsKnown(known);
+        // Without -x the program checks the rule after every run of the evidence's order all the same.
+        if (!m.stop && order != RunOrder::byEntry && state.bestNamed.empty() && bestValueIsKnown(known)) state.bestNamed.set(known);
+        if (m.stop && paired != nullptr) {
+            bool best = false;
+            int leader = verdictNow(values, best, paired);
+            stop = best;
+            if (best) known = values[static_cast<size_t>(leader)];
+        }
+        if (stop) {
             out.stopped = true;
             out.stoppedOnBest = valueIndex(known.c_str()) == f.best;
             if (!out.stoppedOnBest) out.wrongClaim = true;
             break;
         }
     }
-    lookAtVerdict(f, values, out);
+    lookAtVerdict(f, values, out, paired);
     bool best = false;
-    int leader = verdictNow(values, best);
+    int leader = verdictNow(values, best, paired);
     out.namedBest = leader == f.best;
     out.saidBest = best && leader == f.best;
     return out;
@@ -474,6 +707,7 @@ struct StopScore {
 StopScore scoreStop(const Field& f, const Method& m, int budget, int tournaments, int index) {
     StopScore score{};
     for (int t = 0; t < tournaments; ++t) {
+        // The paired model meets the tournaments of -s=bayes -x (same seeds).
         uint64_t seed = 1000003ull * (t + 1) + 7919ull * budget + 104729ull * index;
         StopOutcome o = playStopTournament(f, m, budget, seed);
         score.named += o.namedBest;
@@ -502,15 +736,16 @@ struct StopJob {
 
 // The record is some kilobytes, well within a pipe's buffer: a worker never
 // waits for its reader and can be reaped first, as in runJobs.
-void startStopJob(StopJob& job, const std::vector<Field>& fields, int tournaments) {
+void startStopJob(StopJob& job, const std::vector<FieldPlan>& fields, int tournaments) {
     int fds[2];
     if (::pipe(fds) != 0) std::exit(1);
     job.pid = ::fork();
     if (job.pid < 0) std::exit(1);
     if (job.pid == 0) {
         ::close(fds[0]);
-        StopScore score = scoreStop(fields[static_cast<size_t>(job.field)], methods[job.method], job.budget, tournaments,
-                                    job.field * 16 + job.method);
+        int seedMethod = job.method == pairedStopMethod ? bayesStopMethod : job.method;
+        StopScore score = scoreStop(fields[static_cast<size_t>(job.field)].field, methods[job.method], job.budget, tournaments,
+                                    job.field * 16 + seedMethod);
         ssize_t written = ::write(fds[1], &score, sizeof score);
         ::_exit(written == static_cast<ssize_t>(sizeof score) ? 0 : 1);
     }
@@ -518,7 +753,7 @@ void startStopJob(StopJob& job, const std::vector<Field>& fields, int tournament
     job.pipe = fds[0];
 }
 
-bool runStopJobs(std::vector<StopJob>& jobs, const std::vector<Field>& fields, int tournaments, int workers) {
+bool runStopJobs(std::vector<StopJob>& jobs, const std::vector<FieldPlan>& fields, int tournaments, int workers) {
     bool ok = true;
     size_t next = 0;
     int running = 0;
@@ -541,22 +776,32 @@ bool runStopJobs(std::vector<StopJob>& jobs, const std::vector<Field>& fields, i
     return ok;
 }
 
-void printStopTables(std::vector<StopJob>& jobs, const std::vector<Field>& fields, int tournaments) {
+// The field's lower bound on the runs of a stop at 95 %, Face2Face only.
+void printLowerBound(const Field& f) {
+    if (!f.faceToFace) return;
+    double bound = lowerBoundRuns(f.rate, 0.05);
+    if (std::isinf(bound)) std::printf("limite inferiore (Garivier e Kaufmann, 95 %%): nessuno, il migliore non si puo' distinguere\n");
+    else std::printf("limite inferiore (Garivier e Kaufmann, 95 %%): %.0f partite\n", bound);
+}
+
+void printStopTables(std::vector<StopJob>& jobs, const std::vector<FieldPlan>& fields, int tournaments) {
     std::stable_sort(jobs.begin(), jobs.end(), [](const StopJob& a, const StopJob& b) {
         return a.method != b.method ? a.method < b.method : a.budget < b.budget;
     });
-    std::printf("\nCalendario alternato e arresto -x (95 %%): %d tornei per casella\n", tournaments);
+    std::printf("\nCalendario per l'evidenza e arresto -x (95 %%): %d tornei per casella\n", tournaments);
     std::printf("(nominato: il verdetto finale nomina il migliore; migliore: lo dice \"migliore\"; errati: un \"migliore\"\n"
                 " per un altro valore a uno dei 10 aggiornamenti, alla fine o all'arresto; arresti: quelli sul migliore;\n"
-                " partite: mediana e 90-esimo percentile delle partite giocate)\n");
+                " partite: mediana e 90-esimo percentile delle partite giocate; coppie: il modello delle partite in coppia)\n");
     for (size_t f = 0; f < fields.size(); ++f) {
-        std::printf("\n%s\n", fields[f].name);
-        std::printf("%-12s %7s | %9s %9s %8s | %8s %9s | %7s %7s\n", "estrazione", "partite", "nominato", "migliore", "errati",
+        if (std::none_of(jobs.begin(), jobs.end(), [&](const StopJob& j) { return j.field == static_cast<int>(f); })) continue;
+        std::printf("\n%s\n", fields[f].field.name.c_str());
+        printLowerBound(fields[f].field);
+        std::printf("%-15s %7s | %9s %9s %8s | %8s %9s | %7s %7s\n", "estrazione", "partite", "nominato", "migliore", "errati",
                     "arresti", "sul migl.", "mediana", "90-esimo");
         for (StopJob& job : jobs) {
             if (job.field != static_cast<int>(f)) continue;
             double n = tournaments;
-            std::printf("%-12s %7d | %8.1f%% %8.1f%% %7.1f%% | %7.1f%% %8.1f%% | %7d %7d\n", methods[job.method].name, job.budget,
+            std::printf("%-15s %7d | %8.1f%% %8.1f%% %7.1f%% | %7.1f%% %8.1f%% | %7d %7d\n", methods[job.method].name, job.budget,
                         100 * job.score.named / n, 100 * job.score.said / n, 100 * job.score.wrong / n, 100 * job.score.stopped / n,
                         100 * job.score.stoppedOnBest / n, percentile(job.score, 0.5), percentile(job.score, 0.9));
         }
@@ -564,16 +809,15 @@ void printStopTables(std::vector<StopJob>& jobs, const std::vector<Field>& field
 }
 
 int runStopBench(int tournaments, int workers, int onlyField) {
-    std::vector<Field> fields = stopFields();
+    std::vector<FieldPlan> fields = stopFields();
     std::vector<StopJob> jobs;
-    for (size_t f = 0; f < fields.size(); ++f)
-        for (int m = 0; m < methodCount; ++m)
-            for (int b = 0; b < stopBudgetCount; ++b) {
-                if (onlyField >= 0 && static_cast<int>(f) != onlyField) continue;
-                // The stop's budget is one schedule: 10000 runs, 6000 on the real-like field.
-                if (methods[m].stop && stopBudgets[b] != (f + 1 == fields.size() ? 6000 : 10000)) continue;
-                jobs.push_back({static_cast<int>(f), m, stopBudgets[b]});
-            }
+    for (size_t f = 0; f < fields.size(); ++f) {
+        if (onlyField >= 0 && static_cast<int>(f) != onlyField) continue;
+        for (int budget : fields[f].budgets)
+            for (int m : {poolMethod, bayesMethod}) jobs.push_back({static_cast<int>(f), m, budget});
+        for (int m : {poolStopMethod, bayesStopMethod}) jobs.push_back({static_cast<int>(f), m, fields[f].stopBudget});
+        if (fields[f].paired) jobs.push_back({static_cast<int>(f), pairedStopMethod, fields[f].stopBudget});
+    }
     // The longest schedules first, so that the workers end together.
     std::stable_sort(jobs.begin(), jobs.end(), [](const StopJob& a, const StopJob& b) { return a.budget > b.budget; });
     std::fflush(stdout);

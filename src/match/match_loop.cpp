@@ -5,6 +5,7 @@
 // results, never waited for.
 #include "match/match_loop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ void launchRun(Loop& loop, GameRun& run) {
     // An entry begun after every earlier one has ended is the earliest unfinished one.
     if (!loop.interleaved && loop.nextRun == 0 && run.entry == loop.firstOpen) settleEntriesBefore(loop.snapshot, run.entry);
     // Drawn from the results of the runs ended so far.
-    const char* value = drawRunValue(state.valueTallies, run.slot);
+    const char* value = drawRunValue(state.valueTallies, run.entry, run.slot);
     std::memcpy(run.value, value, sizeof run.value);
     shuffleSeats(run.entry);
     for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat) run.seats[seat] = seatOf(run.entry, seat);
@@ -128,17 +129,42 @@ void passFinishedEntries(Loop& loop) {
     if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.snapshot, loop.firstOpen);
 }
 
-// An interleaved run's result: the stop's check after every one, the
+// The stop of -x ends the runs still under way, uncounted: the stop line,
+// the verdict and every file then tell of the runs the rule was met on, and
+// no key or command read after it can undo it or save what it concluded.
+void endRunsUnderWay(Loop& loop) {
+    endAllCommands();
+    for (GameRun& run : loop.runs) run.command = 0;
+}
+
+// The rule after every result: under -x its first "migliore" stops the
+// tournament, unless a save or quit took hold first (which then ends it as
+// asked, with no stop line); without, the verdict keeps it for the rest of
+// the budget.
+void noteBestValue(Loop& loop) {
+    if (loop.bestKnown || (state.stopTenths == 0 && !state.bestNamed.empty())) return;
+    std::string best;
+    if (!bestValueIsKnown(best)) return;
+    state.bestNamed.set(best);
+    loop.bestKnown = state.stopTenths > 0 && loop.stopRequest == StopRequest::none;
+    loop.bestValue = best;
+}
+
+// An interleaved run's result: the rule's check after every one, the
 // control look (under -q once every runs-per-entry results), the standings
 // after every reportInterval rounds' worth of runs.
 void afterPlannedResult(Loop& loop, const GameRun& run) {
     ++state.entryRunsDone[static_cast<std::size_t>(run.entry)];
-    if (state.stopTenths > 0 && !loop.bestKnown) loop.bestKnown = bestValueIsKnown(loop.bestValue);
+    noteBestValue(loop);
+    if (loop.bestKnown) {
+        endRunsUnderWay(loop);
+        return;
+    }
     bool lookNow = !state.quiet || loop.runsApplied % state.repeatsPerEntry == 0;
     if (loop.stopRequest != StopRequest::quit && lookNow) controlLook(loop);
     showRunRate(loop);
     int64_t every = static_cast<int64_t>(state.reportInterval) * state.repeatsPerEntry;
-    if (loop.stopRequest == StopRequest::none && !loop.bestKnown && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
+    if (loop.stopRequest == StopRequest::none && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
 }
 
 // One result at a time, in the order the runs end; the control look and the
@@ -190,10 +216,19 @@ void handleEnd(Loop& loop, const CommandEnd& end) {
     applyResult(loop, *run);
 }
 
+// The runs of the whole schedule, earlier saves' included.
+int64_t scheduleBudget(const Loop& loop, RunOrder order) {
+    int64_t entries = std::max<int32_t>(loop.entryCount, 0);
+    if (order == RunOrder::byEntry) entries += std::max<int32_t>(state.matchesBefore, 0);
+    return entries * state.repeatsPerEntry;
+}
+
 // The order of this call's runs, from the runs a save says were played.
 void planRuns(Loop& loop) {
     RunOrder order = runOrderInForce(state.entryRunsDone);
     loop.interleaved = order != RunOrder::byEntry;
+    // The rule's mixture is chosen once per program run, before any result of it.
+    if (state.ruleBudget == 0) state.ruleBudget = scheduleBudget(loop, order);
     if (!loop.interleaved) return;
     state.entryRunsDone.resize(static_cast<std::size_t>(loop.entryCount > 0 ? loop.entryCount : 0), 0);
     startRunPlan(loop.plan, order, loop.entryCount, state.repeatsPerEntry, state.entryRunsDone);

@@ -8,8 +8,7 @@
 #include "tuning/draw_policy.h"
 
 RunOrder runOrderInForce(const std::vector<int32_t>& runsDone) {
-    if (state.stopTenths > 0) return RunOrder::byEvidence;
-    if (state.drawPolicy == bayesDraw) return RunOrder::rounds;
+    if (state.stopTenths > 0 || state.drawPolicy == bayesDraw) return RunOrder::byEvidence;
     for (int32_t done : runsDone)
         if (done > 0) return RunOrder::rounds;
     return RunOrder::byEntry;

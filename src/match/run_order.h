@@ -1,21 +1,21 @@
 // Which entry each game run plays. The classic order plays every run of an
-// entry before the next entry. The interleaved order plays the runs in
-// rounds, one run of every entry per round in a fresh shuffled order, so that
-// at any moment every opponent has been met about equally. Under -x each run
-// goes to the entry where the leader and its closest rival are least told
-// apart (opponentShares), every opponent keeping a share of the runs.
+// entry before the next entry. Under -s=bayes or -x each run goes to the
+// entry where the leader and its closest rival are least told apart
+// (opponentShares), every opponent keeping a share of the runs, until the
+// schedule's total is played. The rounds, one run of every entry per round in
+// a fresh shuffled order, are left for -s=pool resuming a save of either.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "tuning/bayes_draw.h"
+#include "tuning/bayes_random.h"
 
 enum class RunOrder { byEntry, rounds, byEvidence };
 
-// The order in force: -x chooses by the evidence, -s=bayes plays rounds, and
-// -s=pool without -x keeps the classic order unless a save of an interleaved
-// schedule left entries part played.
+// The order in force: -s=bayes and -x choose by the evidence, and -s=pool
+// without -x keeps the classic order unless a save of an interleaved
+// schedule left entries part played, which it goes on with in rounds.
 RunOrder runOrderInForce(const std::vector<int32_t>& runsDone);
 
 struct RunPlan {
@@ -37,7 +37,7 @@ bool planHasRuns(const RunPlan& plan);
 // The entry of the next run in rounds: the round's next entry, a new round
 // shuffled by `random` when it is over. Only entries with runs left take part.
 int32_t nextRoundEntry(RunPlan& plan, BayesRandom& random);
-// The entry of the next run under -x: the one whose opponents are furthest
+// The entry of the next run by the evidence: the one whose opponents are furthest
 // behind their shares of the runs (`shares`, per opponent).
 int32_t nextEvidenceEntry(RunPlan& plan, const std::vector<double>& shares, BayesRandom& random);
 // Notes a run of `entry` as launched.

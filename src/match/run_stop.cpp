@@ -2,9 +2,11 @@
 #include "match/run_stop.h"
 
 #include "state/tournament_state.h"
+#include "tuning/best_value_rule.h"
 #include "tuning/draw_policy.h"
+#include "tuning/evidence_draw.h"
+#include "tuning/evidence_verdict.h"
 #include "tuning/value_evidence.h"
-#include "tuning/value_results.h"
 
 bool bestValueIsKnown(std::string& best) {
     std::vector<ValueEvidence> values = evidenceOf(state.valueTallies, poolDistinctValues());

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/input_checks.h"
+#include "setup/workdir.h"
 #include "shell/banner.h"
 #include "shell/remote.h"
 #include "shell/switches.h"
@@ -76,7 +77,10 @@ void allocateStorage() {
 }
 
 bool decideNewOrResume() {
-    // A tournament whose WorkDir is there is running, or stopped for good:
+    // What a tournament that no longer runs left behind blocks nothing, and
+    // its save, finished below, resumes as always.
+    removeDeadWorkDir();
+    // A tournament whose WorkDir is still there is running, or not ours:
     // its save is not ours to finish.
     if (!pathExists(state.tournamentName.view())) finishInterruptedSave(std::string(state.tournamentName.view()));
     requireRegularIfPresent(std::string(state.tournamentName.view()) + sideFileExtension);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "state/fixed_text.h"
 #include "state/tally_data.h"
@@ -67,6 +68,8 @@ struct TournamentState {
     int64_t keptLogBytes = -1;       // log bytes a save counts (read back: a resume cuts a longer log to it); -1 none
     int64_t keptTableBytes = -1;     // the same for the per-run table
     int16_t stopTenths = 0;          // -x: the stop's confidence in tenths of a percent (800 to 999), 0 no stop; saved with the tallies
+    int64_t ruleBudget = 0;          // runs of the budget the best-value rule's mixture was chosen for, once per program run; 0 none yet
+    FixedText<21> bestNamed;         // the value the best-value rule named, once it did in this program run; "" before
     int16_t stopSet = 0;             // flag: -x was given, and wins over the stop of a save
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
@@ -98,10 +101,10 @@ struct TournamentState {
     /* What the rooms keep for the whole program run; never saved */
     // The lanes (setup/lanes).
     std::vector<std::string> laneDirectories = {""};  // per lane, its directory; the WorkDir alone by default
-    std::vector<std::string> laneFileNames;           // every file a lane may hold
     // The WorkDir (setup/workdir).
     int16_t workDirCreated = 0;      // flag: this run of the program made the WorkDir
     int16_t insideWorkDir = 0;       // flag: the WorkDir is the current directory
+    FileLock workDirLock;            // held on the mark of the WorkDir this run made, while it is there
     // The game clock (match/game_clock, match/clock_mark).
     std::optional<std::string> clockLibrary;  // the clock library the games run with; absent: the real clock
     int16_t clockNoticeShown = 0;    // flag: the one line about a missing library is out

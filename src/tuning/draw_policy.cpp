@@ -8,7 +8,10 @@
 #include <set>
 
 #include "platform/clock_random.h"
+#include "state/match_list_data.h"
 #include "state/tournament_state.h"
+#include "tuning/best_value_rule.h"
+#include "tuning/evidence_draw.h"
 #include "tuning/value_evidence.h"
 #include "tuning/value_pool.h"
 
@@ -24,9 +27,18 @@ int32_t slotOf(const std::string& value) {
     return 0;
 }
 
-const char* drawBayesValue(const ValueTallies& tallies, int32_t& slot) {
+// The opponents of an entry, robot number - 1.
+std::vector<int> opponentsOf(int32_t entry) {
+    std::vector<int> opponents;
+    for (int seat = 0; seat < seatsPerEntry(state.faceToFace); ++seat)
+        if (int robot = seatOf(entry, seat); robot != 0) opponents.push_back(robot - 1);
+    return opponents;
+}
+
+const char* drawBayesValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
     const std::vector<std::string>& values = poolDistinctValues();
-    slot = slotOf(values[static_cast<std::size_t>(stratifiedTopTwoDraw(evidenceOf(tallies, values), bayesRandom))]);
+    int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry));
+    slot = slotOf(values[static_cast<std::size_t>(chosen)]);
     return poolSlot(slot);
 }
 
@@ -58,25 +70,14 @@ BalancedEstimate balancedEstimateOf(const ValueTally& tally) {
     return b;
 }
 
-std::vector<ValueOdds> balancedOdds(const ValueTallies& tallies, const std::vector<std::string>& values) {
-    std::vector<ValueOdds> odds(values.size());
-    for (std::size_t v = 0; v < values.size(); ++v) {
-        const ValueTally* tally = tallies.find(values[v]);
-        if (tally == nullptr) continue;
-        BalancedEstimate b = balancedEstimateOf(*tally);
-        if (b.played) odds[v] = {b.rate * b.effectiveSeats, (1 - b.rate) * b.effectiveSeats};
-    }
-    return odds;
-}
-
 void seedRunDraw() {
     bayesRandom.seed64(clockSeed());
     poolValues.clear();
 }
 
-const char* drawRunValue(const ValueTallies& tallies, int32_t& slot) {
+const char* drawRunValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
     if (state.drawPolicy != bayesDraw || state.poolCount == 0) return drawValue(slot);
-    return drawBayesValue(tallies, slot);
+    return drawBayesValue(tallies, entry, slot);
 }
 
 BayesRandom& runDrawRandom() { return bayesRandom; }

@@ -1,8 +1,9 @@
 // Which value a run plays: the pool's draw (-s=pool, the default: a random
 // slot, so a value's chance follows its copies) or the bayes draw (-s=bayes:
-// top-two Thompson sampling on the posterior of every value against every
-// opponent, from a generator of its own). Either way the pool is rewarded and penalised as
-// always; only the choice of the value differs.
+// the leader sampled from the posterior of every value against every
+// opponent, or its closest rival, from a generator of its own). Either way
+// the pool is rewarded and penalised as always; only the choice of the value
+// differs.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "tuning/balanced_estimate.h"
-#include "tuning/bayes_draw.h"
+#include "tuning/bayes_random.h"
 #include "tuning/value_tallies.h"
 
 // drawPolicy of the tournament record.
@@ -25,17 +26,15 @@ bool drawPolicyNamed(std::string_view name, int16_t& policy);
 // The balanced estimate of a value over every opponent of the schedule
 // (scheduleEstimate): the one the standings, the table and the chart show.
 BalancedEstimate balancedEstimateOf(const ValueTally& tally);
-// What the bayes draw knows of each of `values`: the wins and non-wins of
-// its balanced estimate at its effective count (none for a value not played).
-std::vector<ValueOdds> balancedOdds(const ValueTallies& tallies, const std::vector<std::string>& values);
 
 // Seeds the bayes draw's generator from the clock and forgets the pool's
 // values; at the start of every schedule, beside the pool's own seeding.
 void seedRunDraw();
-// The value of the next run, drawn as drawPolicy says from `tallies` (the
-// results of the runs ended so far): sets `slot` to a slot holding it and
-// gives its text. Under -s=pool exactly drawValue.
-const char* drawRunValue(const ValueTallies& tallies, int32_t& slot);
+// The value of the next run, a run of MatchList entry `entry`, drawn as
+// drawPolicy says from `tallies` (the results of the runs ended so far):
+// sets `slot` to a slot holding it and gives its text. Under -s=pool
+// exactly drawValue.
+const char* drawRunValue(const ValueTallies& tallies, int32_t entry, int32_t& slot);
 // The generator of the bayes draw, for a test to seed.
 BayesRandom& runDrawRandom();
 // The pool's distinct values in ascending order, found once per schedule.

@@ -1,9 +1,8 @@
 // What the runs played so far say about every value over the whole schedule:
 // one stratum per opponent of the robot under test, every stratum weighing
-// alike whether the value met it or not. The balanced share, its interval,
-// the comparison of two values stratum by stratum, the sequential rule that
-// names the best value (the verdict's "migliore" and the stop of -x), the
-// bayes draw's posterior samples and where the next run helps most.
+// alike whether the value met it or not, and the balanced share with its
+// interval. The rule on it is in best_value_rule.h, the verdict's words in
+// evidence_verdict.h, the draws on it in evidence_draw.h.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "tuning/bayes_draw.h"
 #include "tuning/value_tallies.h"
 
 // What one value did against one opponent. In 4vs4 a run meets three
@@ -37,6 +35,9 @@ int32_t strataMet(std::span<const OpponentTally> strata);
 double stratumMean(const OpponentTally& s);
 // The variance of that posterior, widened by the overlap.
 double stratumVariance(const OpponentTally& s);
+// The spread of one seat's outcome in the stratum, m (1 - m) at its mean m,
+// widened by the overlap: what a run there adds to the evidence.
+double stratumSpread(const OpponentTally& s);
 
 // A value's balanced share over every stratum of the schedule.
 struct ScheduleEstimate {
@@ -49,15 +50,6 @@ struct ScheduleEstimate {
 };
 ScheduleEstimate scheduleEstimate(std::span<const OpponentTally> strata);
 
-// The lowest the difference of the balanced shares of `a` and `b` (a minus
-// b) can be at one-sided error `alpha`, however often it is looked at: the
-// strata's differences with their variances, an unmet stratum at its worst,
-// against a boundary that holds at every look (normal mixture, Robbins;
-// Howard et al., 2021). Positive when `a` is better than `b`.
-double differenceLowerBound(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha);
-// That boundary in standard errors after `seats` seats, at error `alpha`.
-double anytimeThreshold(double seats, double alpha);
-
 // One value as the rule sees it.
 struct ValueEvidence {
     std::string value;
@@ -69,33 +61,3 @@ std::vector<ValueEvidence> evidenceOf(const ValueTallies& tallies, const std::ve
 // The value with the highest balanced share among those with `minSeats`
 // seats (the first one when none has), or -1 when there are no values.
 int evidenceLeader(const std::vector<ValueEvidence>& values, int32_t minSeats);
-// The error per comparison at `confidence` percent (80 to 99.9): split over
-// the values the leader is compared with, so that the claim as a whole keeps it.
-double comparisonAlpha(double confidence, std::size_t values);
-// Whether value `leader` is better than every other value at `confidence`
-// percent, by differenceLowerBound.
-bool leaderIsBest(const std::vector<ValueEvidence>& values, int leader, double confidence);
-// The verdict on the leader: "migliore" when leaderIsBest, else which values
-// it is not yet distinct from or which win more often.
-std::string evidenceVerdict(const std::vector<ValueEvidence>& values, int leader, double confidence);
-// A confidence as the verdict writes it: "95", "99.9".
-std::string confidenceText(double confidence);
-
-// The bayes draw on the strata: each value's balanced share sampled from
-// the posterior of every stratum (an unmet one uniform), top-two as in
-// topTwoDraw; under -x (a stop in the tournament record) stopPairDraw.
-// Gives the index of the value to play.
-int stratifiedTopTwoDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double leaderShare = topTwoLeaderShare);
-
-// Where the next run tells the leader from its closest rival best: per
-// opponent, the share of the runs it should get, in proportion to the spread
-// of their difference in that stratum (Neyman), every opponent keeping at
-// least `floorShare` of an even split. Sums to 1.
-std::vector<double> opponentShares(const std::vector<ValueEvidence>& values, int leader, double confidence,
-                                   double floorShare = 0.1);
-
-// The bayes draw under -x: a leader sampled as in stratifiedTopTwoDraw or,
-// half the time, its closest rival, the value the leader is least surely
-// better than by differenceLowerBound at `confidence` percent. The stop
-// waits only on that comparison, so its runs go there.
-int stopPairDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double confidence);

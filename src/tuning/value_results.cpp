@@ -9,6 +9,8 @@
 #include "state/tournament_state.h"
 #include "tuning/report.h"
 #include "tuning/draw_policy.h"
+#include "tuning/best_value_rule.h"
+#include "tuning/evidence_verdict.h"
 #include "tuning/value_evidence.h"
 
 namespace {
@@ -77,10 +79,15 @@ std::size_t namedValue(const std::vector<ValueResult>& results) {
 std::string valueVerdict(const std::vector<ValueResult>& results) {
     if (results.empty()) return "";
     std::vector<ValueEvidence> evidence = evidenceOfResults(results);
-    return evidenceVerdict(evidence, evidenceLeader(evidence, verdictMinSeats), verdictConfidence());
+    int leader = evidenceLeader(evidence, verdictMinSeats);
+    // Named by the rule after some run, the value stays the best while it
+    // leads: the rule holds at every look, the one it was met at included.
+    if (leader >= 0 && !state.bestNamed.empty() && evidence[static_cast<std::size_t>(leader)].value == state.bestNamed.view())
+        return evidence[static_cast<std::size_t>(leader)].value + " e' migliore di tutti gli altri valori (" +
+               confidenceText(verdictConfidence()) + " %)";
+    return evidenceVerdict(evidence, leader, verdictConfidence());
 }
 
-double verdictConfidence() { return state.stopTenths > 0 ? state.stopTenths / 10.0 : 95.0; }
 
 std::string valueCsvText(const std::vector<ValueResult>& results) {
     std::string text = "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,"

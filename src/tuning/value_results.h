@@ -18,8 +18,6 @@ std::size_t namedValue(const std::vector<ValueResult>& results);
 // The verdict on that value: its balanced share against every other value's,
 // opponent by opponent, by the rule that also stops -x.
 std::string valueVerdict(const std::vector<ValueResult>& results);
-// The confidence of the verdict and of the stop, in percent: -x's, else 95.
-double verdictConfidence();
 // The CSV table: a header row, then one row per value, CR LF line ends added
 // by the file's text mode.
 std::string valueCsvText(const std::vector<ValueResult>& results);

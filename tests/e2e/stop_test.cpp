@@ -75,7 +75,7 @@ long runsAtStop(const std::string& line) {
 
 // A value far better than the other: -x ends early with the stop line last
 // under -q, and every file of a finished tournament written; with lanes the
-// runs under way when it fires end and count. (The pool's draw soon stops
+// runs under way when it fires are ended, uncounted. (The pool's draw soon stops
 // playing the weak value, so its stop waits for the copies to give it its
 // seats: the bayes draw plays both.)
 TEST(Stop, ABestValueFarAheadEndsTheTournamentEarly) {
@@ -128,6 +128,26 @@ TEST(Stop, IsKeptThroughSaveAndResume) {
     EXPECT_FALSE(exists(dir / "torneo.dat"));
 }
 
+// -s=bayes without -x plays the whole budget, the runs going where the
+// evidence is: against b.r, which beats both values all but always, a run
+// tells little, and it gets about a third of the runs (some 130) where the
+// classic order gives it half. The rule, met long before the end, is the
+// verdict's at the end.
+TEST(Evidence, WithoutTheStopTheWholeBudgetIsPlayedWhereTheValuesDiffer) {
+    TempDir dir;
+    layOutTournament(dir, 2, 200, "1 1000\n", "T\n");
+    writeFile(dir / "b.r", "/* strength: 10000000 */\n");
+    RunResult r = tornix(dir.path(), {"-f", "-s=bayes"}, {.input = "\n\n", .env = showingStrengths()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Torneo concluso"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n 1000 e' migliore di tutti gli altri valori (95 %)\n"), std::string::npos) << r.out;
+    std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
+    ASSERT_EQ(runs.size(), 400u);
+    long againstB = std::count_if(runs.begin(), runs.end(), [](const LoggedRun& run) { return run.opponents == std::vector<std::string>{"b.r"}; });
+    EXPECT_GT(againstB, 0);
+    EXPECT_LT(againstB, 175);
+}
+
 // Values that play alike give the rule nothing to stop on: the whole
 // schedule is played, every entry its runs.
 TEST(Stop, EqualValuesPlayTheWholeSchedule) {
@@ -140,35 +160,70 @@ TEST(Stop, EqualValuesPlayTheWholeSchedule) {
     EXPECT_EQ(runs.size(), 90u);
 }
 
-// The interleaved schedule saved with runs under way in three lanes, resumed
-// with two and saved again, then played to its end with four: every entry
-// gets exactly its runs, none lost, none played twice.
-TEST(Interleaved, SaveAndResumeWithLanesPlayEveryEntryItsRuns) {
+// The runs a tally file's "corse" rows say were played, entry by entry.
+long runsSaved(const std::string& esi) {
+    std::size_t at = esi.find("\r\ncorse ");
+    if (at == std::string::npos) return -1;
+    std::istringstream rows(esi.substr(at + 2));
+    std::string word;
+    long entries = 0, runs = 0;
+    rows >> word >> entries;
+    for (long e = 0; e < entries; ++e) {
+        long n = 0;
+        rows >> word >> n;
+        runs += n;
+    }
+    return runs;
+}
+
+// -s=bayes without -x saved with runs under way in three lanes, resumed
+// with two and saved again, then played to its end with four: each save
+// records exactly the runs its log holds, and the whole budget is played,
+// every run once. The runs go where the evidence asks, so the entries need
+// not get ten each, but every one is met.
+TEST(Interleaved, SaveAndResumeWithLanesPlayEveryRunOwedOnce) {
     TempDir dir;
     layOutTournament(dir, 4, 10, "5 10 20 40\n", "T\n");
     RunResult first = tornix(dir.path(), {"-f", "-s=bayes", "-j=3"}, {.input = "xS", .env = showingStrengths()});
     ASSERT_EQ(first.exitCode, 0) << first.out;
     ASSERT_TRUE(exists(dir / "torneo.dat"));
-    const std::string esi = readFile(dir / "torneo.esi");
+    std::string esi = readFile(dir / "torneo.esi");
     EXPECT_NE(esi.find("\r\ncorse 4\r\n"), std::string::npos) << esi;
     const long saved = static_cast<long>(loggedRuns(readFile(dir / "torneo.log")).size());
     EXPECT_GE(saved, 1);
     EXPECT_LE(saved, 3);
+    EXPECT_EQ(runsSaved(esi), saved);
 
     RunResult second = tornix(dir.path(), {"-q", "-j=2", "torneo"}, {.input = "S", .env = showingStrengths()});
     ASSERT_EQ(second.exitCode, 0) << second.out;
     ASSERT_TRUE(exists(dir / "torneo.dat"));
-    EXPECT_GT(static_cast<long>(loggedRuns(readFile(dir / "torneo.log")).size()), saved);
+    const long savedAgain = static_cast<long>(loggedRuns(readFile(dir / "torneo.log")).size());
+    EXPECT_GT(savedAgain, saved);
+    EXPECT_EQ(runsSaved(readFile(dir / "torneo.esi")), savedAgain);
 
     RunResult last = tornix(dir.path(), {"-q", "-j=4", "torneo"}, {.env = showingStrengths()});
     ASSERT_EQ(last.exitCode, 0) << last.out;
     EXPECT_FALSE(exists(dir / "torneo.dat"));
     std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
     ASSERT_EQ(runs.size(), 40u);
+    EXPECT_EQ(runsPerEntry(runs).size(), 4u);
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0), " Migliori valori dopo 40 partite su 40 (100 %):");
+}
+
+// A save of -s=bayes resumed with -s=pool goes on in rounds: every entry is
+// brought up to its runs, and the budget is played to its last run.
+TEST(Interleaved, ResumedWithThePoolsDrawTheRoundsPlayTheRest) {
+    TempDir dir;
+    layOutTournament(dir, 4, 10, "5 10 20 40\n", "T\n");
+    ASSERT_EQ(tornix(dir.path(), {"-f", "-s=bayes"}, {.input = "xS", .env = showingStrengths()}).exitCode, 0);
+    ASSERT_TRUE(exists(dir / "torneo.dat"));
+    RunResult last = tornix(dir.path(), {"-q", "-s=pool", "-j=3", "torneo"}, {.env = showingStrengths()});
+    ASSERT_EQ(last.exitCode, 0) << last.out;
+    std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
+    ASSERT_EQ(runs.size(), 40u);
     std::map<std::string, long> entries = runsPerEntry(runs);
     EXPECT_EQ(entries.size(), 4u);
     for (const auto& [entry, n] : entries) EXPECT_EQ(n, 10) << entry;
-    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0), " Migliori valori dopo 40 partite su 40 (100 %):");
 }
 
 // Saved in the Face2Face phase of -a, the resume finishes that phase with
@@ -181,17 +236,15 @@ TEST(Interleaved, ASaveInTheFirstPhaseResumesIntoTheSecond) {
     ASSERT_TRUE(exists(dir / "torneo.dat"));
     RunResult last = tornix(dir.path(), {"-q", "-j=3", "torneo"}, {.env = showingStrengths()});
     ASSERT_EQ(last.exitCode, 0) << last.out;
-    std::map<std::string, long> pairings, foursomes;
-    for (const LoggedRun& run : loggedRuns(readFile(dir / "torneo.log")))
-        ++(run.opponents.size() == 1 ? pairings : foursomes)[runsPerEntry({run}).begin()->first];
-    EXPECT_EQ(pairings.size(), 4u);
-    for (const auto& [entry, n] : pairings) EXPECT_EQ(n, 3) << entry;
-    EXPECT_EQ(foursomes.size(), 4u);
-    for (const auto& [entry, n] : foursomes) EXPECT_EQ(n, 2) << entry;
+    long pairings = 0, foursomes = 0;
+    for (const LoggedRun& run : loggedRuns(readFile(dir / "torneo.log"))) ++(run.opponents.size() == 1 ? pairings : foursomes);
+    EXPECT_EQ(pairings, 12);
+    EXPECT_EQ(foursomes, 8);
 }
 
 // The seventh run of an interleaved schedule fails: the error save keeps
-// the six results applied, and the resume plays exactly the runs still owed.
+// the six results applied, and the resume plays exactly the runs still owed
+// (the budget's, wherever the evidence puts them).
 TEST(Interleaved, AnErrorStopSavesTheRunsAppliedAndTheResumeOwesTheRest) {
     TempDir dir;
     layOutTournament(dir, 3, 5, "5 10 20 40\n", "T\n");
@@ -209,9 +262,7 @@ TEST(Interleaved, AnErrorStopSavesTheRunsAppliedAndTheResumeOwesTheRest) {
     ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
     std::vector<LoggedRun> runs = loggedRuns(readFile(dir / "torneo.log"));
     ASSERT_EQ(runs.size(), 15u);
-    std::map<std::string, long> entries = runsPerEntry(runs);
-    EXPECT_EQ(entries.size(), 3u);
-    for (const auto& [entry, n] : entries) EXPECT_EQ(n, 5) << entry;
+    EXPECT_EQ(runsPerEntry(runs).size(), 3u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The interleaved order of the runs and the -x order on a small schedule.
+// The rounds and the order by the evidence on a small schedule.
 #include "match/run_order.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +28,12 @@ protected:
 TEST_F(RunOrderTest, TheOrderInForceFollowsTheSwitchesAndTheSave) {
     EXPECT_EQ(runOrderInForce({}), RunOrder::byEntry);
     EXPECT_EQ(runOrderInForce({0, 2}), RunOrder::rounds);  // a save of an interleaved schedule, resumed with -s=pool
-    state.drawPolicy = bayesDraw;
-    EXPECT_EQ(runOrderInForce({}), RunOrder::rounds);
     state.stopTenths = 950;
-    EXPECT_EQ(runOrderInForce({}), RunOrder::byEvidence);
+    EXPECT_EQ(runOrderInForce({}), RunOrder::byEvidence);  // -s=pool -x
+    state.stopTenths = 0;
+    state.drawPolicy = bayesDraw;
+    EXPECT_EQ(runOrderInForce({}), RunOrder::byEvidence);  // -s=bayes, with or without -x
+    EXPECT_EQ(runOrderInForce({0, 2}), RunOrder::byEvidence);
 }
 
 // Every round plays every entry once, in an order of its own.
@@ -71,7 +73,7 @@ TEST_F(RunOrderTest, AResumePlaysTheRunsStillOwed) {
     EXPECT_EQ(plan.opponents[2], std::vector<int>{2});
 }
 
-// Under -x the runs follow the opponents' shares, whatever the entries' plan.
+// By the evidence the runs follow the opponents' shares, whatever the entries' plan.
 TEST_F(RunOrderTest, TheEvidenceOrderFollowsTheShares) {
     RunPlan plan;
     startRunPlan(plan, RunOrder::byEvidence, 3, 40, {});

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock_random.h"
+#include "state/match_list_data.h"
 #include "state/tournament_state.h"
 #include "support/state_fixture.h"
 #include "tuning/value_pool.h"
@@ -32,7 +33,7 @@ TEST_F(DrawPolicyTest, PoolPolicyIsThePoolsDraw) {
         std::vector<int32_t> drawn;
         for (int i = 0; i < 50; ++i) {
             int32_t slot = -1;
-            drawRunValue(tallies, slot);
+            drawRunValue(tallies, 0, slot);
             drawn.push_back(slot);
         }
         seedRandom(seed);
@@ -52,7 +53,7 @@ TEST_F(DrawPolicyTest, BayesPolicyPointsAtACopyAndLeavesThePoolsGeneratorAlone) 
     std::map<std::string, int> counts;
     for (int i = 0; i < 4000; ++i) {
         int32_t slot = -1;
-        std::string value = drawRunValue(tallies, slot);
+        std::string value = drawRunValue(tallies, 0, slot);
         EXPECT_EQ(value, poolSlot(slot));
         ++counts[value];
     }
@@ -66,7 +67,8 @@ TEST_F(DrawPolicyTest, BayesPolicyPointsAtACopyAndLeavesThePoolsGeneratorAlone) 
 // 45 won 81 of 90 against an easy opponent and 1 of 10 against a hard one:
 // raw 82 %, balanced (82/92 + 2/12) / 2 = 52.9 %, each entry's share drawn to
 // the middle by its Beta(1 + wins, 1 + others) posterior. 40 won 6 of 10
-// against each: 7/12 = 58.3 %. The bayes draw plays 40 more often than 45.
+// against each: 7/12 = 58.3 %. 40 leads; against the hard opponent 45's
+// outcome (2/12) is the surer one, so 40 plays more of the runs there.
 TEST_F(DrawPolicyTest, BayesPolicyFollowsTheBalancedShares) {
     state.drawPolicy = bayesDraw;
     setPool({"40", "45"});
@@ -79,14 +81,15 @@ TEST_F(DrawPolicyTest, BayesPolicyFollowsTheBalancedShares) {
     stratumOf(steady, "0-1") = {6, 0, 4};
     stratumOf(steady, "0-2") = {6, 0, 4};
     steady.total = {12, 0, 8};
-    std::vector<ValueOdds> odds = balancedOdds(tallies, {"40", "45"});
-    EXPECT_NEAR(odds[0].wins / (odds[0].wins + odds[0].nonWins), 7.0 / 12, 1e-12);
-    EXPECT_NEAR(odds[1].wins / (odds[1].wins + odds[1].nonWins), (82.0 / 92 + 2.0 / 12) / 2, 1e-12);
-    EXPECT_EQ(balancedOdds(tallies, {"50"})[0].wins, 0);  // never played
+    EXPECT_NEAR(balancedEstimateOf(*tallies.find("40")).rate, 7.0 / 12, 1e-12);
+    EXPECT_NEAR(balancedEstimateOf(*tallies.find("45")).rate, (82.0 / 92 + 2.0 / 12) / 2, 1e-12);
     runDrawRandom().seed64(7);
+    state.faceToFace = 1;
+    seatOf(0, 0) = 0;
+    seatOf(0, 1) = 2;
     int forty = 0;
     int32_t slot = -1;
-    for (int i = 0; i < 2000; ++i) forty += std::string(drawRunValue(tallies, slot)) == "40";
+    for (int i = 0; i < 2000; ++i) forty += std::string(drawRunValue(tallies, 0, slot)) == "40";
     EXPECT_GT(forty, 1000);
 }
 

@@ -1,18 +1,17 @@
-// The balanced share over every opponent and its interval, the bound on the
-// difference of two values, the verdict and the bayes draw on them, against
-// values worked out by hand: a stratum's share is its Beta(1 + wins,
+// The balanced share over every opponent and its interval and the verdict's
+// words, against values worked out by hand: a stratum's share is its Beta(1 + wins,
 // 1 + others) posterior mean (w + 1) / (n + 2), its variance
 // ab / ((a + b)^2 (a + b + 1)); an unmet stratum is anywhere in 0..1.
 #include "tuning/value_evidence.h"
 
+#include "tuning/best_value_rule.h"
+#include "tuning/evidence_verdict.h"
+
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "state/tournament_state.h"
-#include "support/state_fixture.h"
 
 namespace {
 
@@ -66,22 +65,6 @@ TEST(ValueEvidenceTest, EntriesBecomeOneStratumPerOpponent) {
     EXPECT_EQ(strataMet(s), 3);
 }
 
-// 90 of 100 against 50 of 100: 91/102 - 51/102 = 0.392, less the mixture's
-// 3.0569 standard errors (n = 0.5 / 0.003361 = 148.8 seats, spread 30 seats,
-// error 5 %) of sqrt(0.003361): 0.2149. An opponent the better value never met makes it
-// anything there: no claim.
-TEST(ValueEvidenceTest, DifferenceBoundHoldsAtEveryLookAndCountsAnUnmetStratumAtItsWorst) {
-    std::vector<OpponentTally> a{{100, 90, 1}}, b{{100, 50, 1}};
-    EXPECT_NEAR(differenceLowerBound(a, b, 0.05), 0.214929, 1e-5);
-    EXPECT_NEAR(anytimeThreshold(148.752, 0.05), 3.05689, 1e-4);
-    EXPECT_LT(differenceLowerBound(b, a, 0.05), 0);
-    std::vector<OpponentTally> aHalf{{100, 90, 1}, {0, 0, 1}}, bBoth{{100, 50, 1}, {100, 50, 1}};
-    EXPECT_LT(differenceLowerBound(aHalf, bBoth, 0.05), 0);
-    // The boundary grows as the looks go on, but slower than the evidence.
-    EXPECT_GT(anytimeThreshold(10000, 0.05), anytimeThreshold(1000, 0.05));
-    EXPECT_EQ(differenceLowerBound(a, std::vector<OpponentTally>{{0, 0, 1}}, 0.05), -1);
-}
-
 ValueEvidence evidence(const std::string& value, std::vector<OpponentTally> strata) {
     ValueEvidence e;
     e.value = value;
@@ -105,64 +88,10 @@ TEST(ValueEvidenceTest, VerdictSaysBestOnlyWhenEveryOtherValueIsBeaten) {
     EXPECT_EQ(evidenceVerdict(v, 1, 95), "40 in testa, ma 45 vince piu' spesso (95 %): servono altre partite");
 }
 
-// Top-two on the strata: with one value surely ahead, half the runs play it
-// and half its challenger; a value never played is sampled uniform and so
-// gets runs too.
-TEST(ValueEvidenceTest, StratifiedDrawPlaysTheLeaderAndItsChallengers) {
-    std::vector<ValueEvidence> v{evidence("a", {{100, 90, 1}, {100, 90, 1}}), evidence("b", {{100, 10, 1}, {100, 10, 1}})};
-    BayesRandom random(11);
-    int first = 0;
-    for (int i = 0; i < 4000; ++i) first += stratifiedTopTwoDraw(v, random) == 0;
-    EXPECT_NEAR(first, 2000, 200);
-    v.push_back(evidence("c", {{0, 0, 1}, {0, 0, 1}}));
-    std::map<int, int> counts;
-    for (int i = 0; i < 4000; ++i) ++counts[stratifiedTopTwoDraw(v, random)];
-    EXPECT_GT(counts[2], 400);
-    EXPECT_GT(counts[0], counts[1]);
-}
-
-// Under -x the runs go to the comparison the stop waits on: the leader and
-// the value it is least surely better than. Here that is c, hardly played,
-// whose bound on a − c is the lowest; d, close on the estimate but long
-// measured, and b, far behind, get next to nothing. The plain top-two draw
-// on the same evidence spreads its challenger runs over c and d alike.
-class StopDrawTest : public unit::StateTest {};
-TEST_F(StopDrawTest, PlaysTheLeaderAndItsClosestRivalOnly) {
-    std::vector<ValueEvidence> v{evidence("a", {{400, 300, 1}, {400, 300, 1}}), evidence("b", {{400, 100, 1}, {400, 100, 1}}),
-                                 evidence("c", {{20, 12, 1}, {20, 12, 1}}), evidence("d", {{400, 280, 1}, {400, 280, 1}})};
-    BayesRandom random(5);
-    std::map<int, int> counts;
-    state.stopTenths = 950;
-    for (int i = 0; i < 4000; ++i) ++counts[stratifiedTopTwoDraw(v, random)];
-    EXPECT_NEAR(counts[0], 2000, 200);
-    EXPECT_NEAR(counts[2], 2000, 200);
-    EXPECT_LT(counts[3], 100);
-    EXPECT_EQ(counts[1], 0);
-    state.stopTenths = 0;
-    counts.clear();
-    for (int i = 0; i < 4000; ++i) ++counts[stratifiedTopTwoDraw(v, random)];
-    EXPECT_GT(counts[3], 600);
-    EXPECT_GT(counts[2], 600);
-}
-
-// The leader and its rival differ against the first opponent only: that
-// one gets most of the runs, each keeps at least its floor, all add to one.
-TEST(ValueEvidenceTest, SharesGoWhereTheLeaderAndItsRivalAreLeastToldApart) {
-    std::vector<ValueEvidence> v{evidence("a", {{100, 60, 1}, {100, 99, 1}, {100, 99, 1}}),
-                                 evidence("b", {{100, 45, 1}, {100, 99, 1}, {100, 99, 1}})};
-    std::vector<double> shares = opponentShares(v, 0, 95, 0.1);
-    ASSERT_EQ(shares.size(), 3u);
-    EXPECT_NEAR(shares[0] + shares[1] + shares[2], 1, 1e-12);
-    EXPECT_GT(shares[0], 0.6);
-    EXPECT_GE(shares[1], 0.1 / 3);
-    EXPECT_NEAR(shares[1], shares[2], 1e-12);
-}
-
 TEST(ValueEvidenceTest, ConfidenceIsWrittenToItsTenth) {
     EXPECT_EQ(confidenceText(95), "95");
     EXPECT_EQ(confidenceText(99.9), "99.9");
     EXPECT_EQ(confidenceText(80), "80");
-    EXPECT_NEAR(comparisonAlpha(95, 5), 0.0125, 1e-12);
 }
 
 }  // namespace

@@ -1,32 +1,16 @@
-// The -s=bayes draw: which value the next run plays, by top-two Thompson
-// sampling on each value's wins and non-wins. It has a generator of its own,
-// so the pool's draw and the schedule keep the numbers they always had.
+// The draws the tuning benchmark compares with the program's own: plain
+// and top-two Thompson sampling on a value's wins and non-wins, T3C, and
+// top-two on the per-opponent evidence. The program plays only -s=pool and
+// the leader-and-rival draw (tuning/evidence_draw.h).
 #pragma once
 
-#include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
-// xoshiro256** (Blackman and Vigna): 64-bit numbers, seeded through
-// splitmix64 so that any seed, 0 included, gives a well-mixed state.
-class BayesRandom {
-public:
-    explicit BayesRandom(uint64_t seed = 1) { seed64(seed); }
-    void seed64(uint64_t seed);
-    uint64_t next();
-    // Uniform in [0, 1), 53 bits.
-    double unit();
-    // Standard normal (Marsaglia's polar method).
-    double normal();
-    // Gamma(shape, 1) for shape >= 1 (Marsaglia and Tsang).
-    double gamma(double shape);
-    // Beta(a, b) for a, b >= 1.
-    double beta(double a, double b);
-
-private:
-    uint64_t s_[4];
-    bool haveSpare_ = false;
-    double spare_ = 0;
-};
+#include "tuning/bayes_random.h"
+#include "tuning/value_evidence.h"
+#include "tuning/value_tallies.h"
 
 // What the draw knows of one value: its wins and its other seats (ties and
 // losses), possibly fractional when they come from the balanced estimate.
@@ -56,3 +40,15 @@ int topTwoDraw(std::span<const ValueOdds> odds, BayesRandom& random, double lead
 int transportChallenger(std::span<const ValueOdds> odds, int leader);
 // Top-two with that challenger in place of the second sampling (T3C).
 int topTwoTransportDraw(std::span<const ValueOdds> odds, BayesRandom& random, double leaderShare = topTwoLeaderShare);
+
+// What a draw on raw counts knows of each of `values`: the wins and
+// non-wins of its balanced estimate at its effective count (none for a
+// value not played).
+std::vector<ValueOdds> balancedOdds(const ValueTallies& tallies, const std::vector<std::string>& values);
+
+// Top-two on the strata: each value's balanced share sampled from the
+// posterior of every stratum (an unmet one uniform), the leader of a sample
+// played with chance `leaderShare`, else the leader of a new sample that
+// another value leads (the runner-up by the estimate when a hundred samples
+// find none). Gives the index of the value to play.
+int stratifiedTopTwoDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double leaderShare = topTwoLeaderShare);

@@ -1,36 +1,14 @@
-// The -s=bayes draw: its generator is the published xoshiro256** seeded by
-// splitmix64, its Beta samples have the right moments, and on a fixed seed
-// the draws fall in proportion to the chances worked out by hand.
-#include "tuning/bayes_draw.h"
+// The benchmark's comparison draws: on a fixed seed they fall in proportion
+// to the chances worked out by hand.
+#include "bench_draws.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
-
-TEST(BayesRandomTest, IsXoshiro256StarStarSeededBySplitmix64) {
-    BayesRandom random(0);
-    EXPECT_EQ(random.next(), 0x99ec5f36cb75f2b4ull);
-    EXPECT_EQ(random.next(), 0xbf6e1f784956452aull);
-    EXPECT_EQ(random.next(), 0x1a5f849d4933e6e0ull);
-}
-
-TEST(BayesRandomTest, BetaSamplesHaveTheirMeanAndVariance) {
-    BayesRandom random(7);
-    const int n = 200000;
-    double sum = 0, squares = 0;
-    for (int i = 0; i < n; ++i) {
-        double x = random.beta(3, 5);
-        ASSERT_GT(x, 0);
-        ASSERT_LT(x, 1);
-        sum += x;
-        squares += x * x;
-    }
-    double mean = sum / n;
-    EXPECT_NEAR(mean, 3.0 / 8, 0.002);
-    EXPECT_NEAR(squares / n - mean * mean, 15.0 / (64 * 9), 0.0005);
-}
 
 struct DrawCase {
     const char* what;
@@ -105,6 +83,30 @@ TEST(BayesDrawTest, OneValueIsAlwaysDrawn) {
     BayesRandom random(1);
     std::vector<ValueOdds> one{{3, 4}};
     for (int i = 0; i < 100; ++i) EXPECT_EQ(topTwoDraw(one, random), 0);
+}
+
+ValueEvidence evidence(const std::string& value, std::vector<OpponentTally> strata) {
+    ValueEvidence e;
+    e.value = value;
+    e.strata = std::move(strata);
+    for (const OpponentTally& s : e.strata) e.seats += s.seats;
+    return e;
+}
+
+// Top-two on the strata: with one value surely ahead, half the runs play it
+// and half its challenger; a value never played is sampled uniform and so
+// gets runs too.
+TEST(BenchDrawTest, StratifiedDrawPlaysTheLeaderAndItsChallengers) {
+    std::vector<ValueEvidence> v{evidence("a", {{100, 90, 1}, {100, 90, 1}}), evidence("b", {{100, 10, 1}, {100, 10, 1}})};
+    BayesRandom random(11);
+    int first = 0;
+    for (int i = 0; i < 4000; ++i) first += stratifiedTopTwoDraw(v, random) == 0;
+    EXPECT_NEAR(first, 2000, 200);
+    v.push_back(evidence("c", {{0, 0, 1}, {0, 0, 1}}));
+    std::map<int, int> counts;
+    for (int i = 0; i < 4000; ++i) ++counts[stratifiedTopTwoDraw(v, random)];
+    EXPECT_GT(counts[2], 400);
+    EXPECT_GT(counts[0], counts[1]);
 }
 
 }  // namespace

@@ -1,19 +1,11 @@
-// Thompson and top-two Thompson sampling over Beta posteriors, on a
-// generator of the draw's own.
-#include "tuning/bayes_draw.h"
+// The benchmark's comparison draws.
+#include "bench_draws.h"
 
 #include <cmath>
 
+#include "tuning/draw_policy.h"
+
 namespace {
-
-uint64_t splitmix64(uint64_t& x) {
-    uint64_t z = (x += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-}
-
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 // The index of the largest posterior sample; the first on a tie.
 int sampleLeader(std::span<const ValueOdds> odds, BayesRandom& random) {
@@ -36,62 +28,6 @@ double posteriorSeats(const ValueOdds& o) { return 2 + o.wins + o.nonWins; }
 double bernoulliKl(double p, double q) { return p * std::log(p / q) + (1 - p) * std::log((1 - p) / (1 - q)); }
 
 }  // namespace
-
-void BayesRandom::seed64(uint64_t seed) {
-    for (uint64_t& word : s_) word = splitmix64(seed);
-    haveSpare_ = false;
-}
-
-uint64_t BayesRandom::next() {
-    uint64_t result = rotl(s_[1] * 5, 7) * 9;
-    uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = rotl(s_[3], 45);
-    return result;
-}
-
-double BayesRandom::unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-
-double BayesRandom::normal() {
-    if (haveSpare_) {
-        haveSpare_ = false;
-        return spare_;
-    }
-    double u, v, s;
-    do {
-        u = 2 * unit() - 1;
-        v = 2 * unit() - 1;
-        s = u * u + v * v;
-    } while (s >= 1 || s == 0);
-    double factor = std::sqrt(-2 * std::log(s) / s);
-    spare_ = v * factor;
-    haveSpare_ = true;
-    return u * factor;
-}
-
-double BayesRandom::gamma(double shape) {
-    double d = shape - 1.0 / 3;
-    double c = 1 / std::sqrt(9 * d);
-    for (;;) {
-        double x = normal();
-        double v = 1 + c * x;
-        if (v <= 0) continue;
-        v = v * v * v;
-        double u = unit();
-        if (u < 1 - 0.0331 * x * x * x * x) return d * v;
-        if (u > 0 && std::log(u) < 0.5 * x * x + d * (1 - v + std::log(v))) return d * v;
-    }
-}
-
-double BayesRandom::beta(double a, double b) {
-    double x = gamma(a);
-    double y = gamma(b);
-    return x / (x + y);
-}
 
 int thompsonDraw(std::span<const ValueOdds> odds, BayesRandom& random) { return sampleLeader(odds, random); }
 
@@ -131,4 +67,59 @@ int topTwoTransportDraw(std::span<const ValueOdds> odds, BayesRandom& random, do
     int leader = sampleLeader(odds, random);
     if (odds.size() < 2 || random.unit() < leaderShare) return leader;
     return transportChallenger(odds, leader);
+}
+
+std::vector<ValueOdds> balancedOdds(const ValueTallies& tallies, const std::vector<std::string>& values) {
+    std::vector<ValueOdds> odds(values.size());
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        const ValueTally* tally = tallies.find(values[v]);
+        if (tally == nullptr) continue;
+        BalancedEstimate b = balancedEstimateOf(*tally);
+        if (b.played) odds[v] = {b.rate * b.effectiveSeats, (1 - b.rate) * b.effectiveSeats};
+    }
+    return odds;
+}
+
+namespace {
+
+double sampledShare(const ValueEvidence& v, BayesRandom& random) {
+    if (v.strata.empty()) return random.unit();
+    double sum = 0;
+    for (const OpponentTally& s : v.strata) {
+        double wins = s.wins / s.overlap, others = (s.seats - s.wins) / s.overlap;
+        sum += random.beta(1 + wins, 1 + others);
+    }
+    return sum / static_cast<double>(v.strata.size());
+}
+
+int sampledLeader(const std::vector<ValueEvidence>& values, BayesRandom& random) {
+    int best = 0;
+    double bestShare = -1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double share = sampledShare(values[i], random);
+        if (share > bestShare) {
+            bestShare = share;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+double estimatedRate(const ValueEvidence& v) { return scheduleEstimate(v.strata).rate; }
+
+}  // namespace
+
+int stratifiedTopTwoDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double leaderShare) {
+    int leader = sampledLeader(values, random);
+    if (values.size() < 2 || random.unit() < leaderShare) return leader;
+    for (int i = 0; i < maxResamples; ++i) {
+        int challenger = sampledLeader(values, random);
+        if (challenger != leader) return challenger;
+    }
+    // The leader is all but sure: its runner-up by the estimate challenges it.
+    int runnerUp = -1;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (static_cast<int>(i) != leader && (runnerUp < 0 || estimatedRate(values[i]) > estimatedRate(values[runnerUp])))
+            runnerUp = static_cast<int>(i);
+    return runnerUp;
 }

@@ -1,0 +1,90 @@
+// The one-sided anytime boundary and the comparisons of the leader with
+// every other value.
+#include "tuning/best_value_rule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "state/tournament_state.h"
+
+namespace {
+
+// Budget runs per seat of the mixture's spread. The boundary is tightest
+// near eleven spreads (at the error of the comparisons of nine values) and
+// grows slowly past them, fast before: the spread is set for a stop near a
+// tenth of the budget, so that an early stop pays little and a late one
+// about as little (on the benchmark's fields a stop comes after a tenth to
+// the whole of its budget).
+constexpr double runsPerMixtureSeat = 100;
+constexpr double leastMixtureSeats = 10;
+
+// One stratum's part in a lower bound on a − b: its mean difference (an
+// unmet side at its worst) and its variance.
+void addDifference(const OpponentTally& a, const OpponentTally& b, double& low, double& variance) {
+    bool aMet = a.seats > 0, bMet = b.seats > 0;
+    if (aMet) variance += stratumVariance(a);
+    if (bMet) variance += stratumVariance(b);
+    low += (aMet ? stratumMean(a) : 0.0) - (bMet ? stratumMean(b) : 1.0);
+}
+
+int32_t seatsOf(std::span<const OpponentTally> strata) {
+    int64_t seats = 0;
+    for (const OpponentTally& s : strata) seats += s.seats;
+    return seats > INT32_MAX ? INT32_MAX : static_cast<int32_t>(seats);
+}
+
+}  // namespace
+
+double mixtureSeatsFor(int64_t runs) {
+    if (runs <= 0) return defaultMixtureSeats;
+    return std::max(leastMixtureSeats, static_cast<double>(runs) / runsPerMixtureSeat);
+}
+
+double ruleMixtureSeats() { return mixtureSeatsFor(state.ruleBudget); }
+
+double anytimeThreshold(double seats, double alpha, double mixture) {
+    if (seats <= 0) return std::numeric_limits<double>::infinity();
+    return std::sqrt((1 + mixture / seats) * 2 * std::log(1 + std::sqrt(1 + seats / mixture) / (2 * alpha)));
+}
+
+double differenceLowerBound(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha) {
+    std::size_t k = std::min(a.size(), b.size());
+    if (k == 0 || seatsOf(a) == 0 || seatsOf(b) == 0) return -1;
+    double low = 0, variance = 0;
+    for (std::size_t j = 0; j < k; ++j) addDifference(a[j], b[j], low, variance);
+    // The boundary's clock: the seats of one value whose variance is that of the
+    // difference, a share of wins of one half in each.
+    double kk = static_cast<double>(k * k);
+    double seats = variance > 0 ? 0.5 * kk / variance : 0;
+    return (low - anytimeThreshold(seats, alpha, ruleMixtureSeats()) * std::sqrt(variance)) / static_cast<double>(k);
+}
+
+double verdictConfidence() { return state.stopTenths > 0 ? state.stopTenths / 10.0 : 95.0; }
+
+double comparisonAlpha(double confidence, std::size_t values) {
+    double alpha = 1 - confidence / 100;
+    return alpha / static_cast<double>(values > 2 ? values - 1 : 1);
+}
+
+bool leaderIsBest(const std::vector<ValueEvidence>& values, int leader, double confidence) {
+    if (leader < 0 || values.size() < 2) return false;
+    double alpha = comparisonAlpha(confidence, values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (static_cast<int>(i) != leader && differenceLowerBound(values[leader].strata, values[i].strata, alpha) <= 0) return false;
+    return true;
+}
+
+int closestRival(const std::vector<ValueEvidence>& values, int leader, double alpha) {
+    int rival = -1;
+    double lowest = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (static_cast<int>(i) == leader) continue;
+        double bound = differenceLowerBound(values[leader].strata, values[i].strata, alpha);
+        if (rival < 0 || bound < lowest) {
+            rival = static_cast<int>(i);
+            lowest = bound;
+        }
+    }
+    return rival;
+}

@@ -1,0 +1,41 @@
+// The verdict's Italian text.
+#include "tuning/evidence_verdict.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "tuning/best_value_rule.h"
+
+std::string confidenceText(double confidence) {
+    char text[48];
+    long tenths = std::lround(confidence * 10);
+    if (tenths % 10 == 0) std::snprintf(text, sizeof text, "%ld", tenths / 10);
+    else std::snprintf(text, sizeof text, "%ld.%ld", tenths / 10, tenths % 10);
+    return text;
+}
+
+std::string evidenceVerdict(const std::vector<ValueEvidence>& values, int leader, double confidence) {
+    if (values.empty() || leader < 0) return "";
+    const ValueEvidence& top = values[static_cast<std::size_t>(leader)];
+    std::string name = top.value;
+    if (values.size() == 1) return name + " e' l'unico valore del pool";
+    if (top.seats < verdictMinSeats)
+        return name + " in testa, ma con solo " + std::to_string(top.seats) + (top.seats == 1 ? " partita" : " partite") +
+               ": servono altre partite";
+    std::string level = " (" + confidenceText(confidence) + " %)";
+    if (leaderIsBest(values, leader, confidence)) return name + " e' migliore di tutti gli altri valori" + level;
+    double alpha = comparisonAlpha(confidence, values.size());
+    // Every value is compared, however few its seats: one that was hardly
+    // played may still be anything, and the leader is not yet distinct from it.
+    std::vector<std::string_view> close, better;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (static_cast<int>(i) == leader) continue;
+        if (differenceLowerBound(values[i].strata, top.strata, alpha) > 0) better.push_back(values[i].value);
+        else if (differenceLowerBound(top.strata, values[i].strata, alpha) <= 0) close.push_back(values[i].value);
+    }
+    if (!better.empty())
+        return name + " in testa, ma " + listOfValues(better) + (better.size() == 1 ? " vince" : " vincono") + " piu' spesso" +
+               level + ": servono altre partite";
+    return name + " in testa, ma non ancora distinto da " + listOfValues(close) + level + ": servono altre partite";
+}
