@@ -546,6 +546,21 @@ TEST_F(ToolsTest, MatchPauseKeepsTheReport) {
     EXPECT_EQ(plain.out, paused.out);
 }
 
+// The file it waits for is there already: it plays at once, the same
+// report, and leaves its note PATH.PID beside it.
+TEST_F(ToolsTest, WaitForAFileThatIsThereKeepsTheReport) {
+    robot("a.r");
+    robot("b.r");
+    writeFile(work_ / "go", "");
+    ToolRun plain = crobots({"-m03", "a.r", "b.r"});
+    ToolRun waited = crobots({"-m03", "a.r", "b.r"}, {"CROBOTS_WAIT_FOR=" + (work_ / "go").string()});
+    EXPECT_EQ(waited.status, 0);
+    EXPECT_EQ(plain.out, waited.out);
+    int notes = 0;
+    for (const auto& entry : fs::directory_iterator(work_)) notes += entry.path().filename().string().rfind("go.", 0) == 0;
+    EXPECT_EQ(notes, 1);
+}
+
 TEST_F(ToolsTest, InstantReportNeedsNoRobotFiles) {
     ToolRun r = run(crobotsPath, {"-m0001", "one.r", "two.r", "three.r", "four.r"}, {"CROBOTS_INSTANT=1"});
     ASSERT_EQ(r.status, 0) << r.err;

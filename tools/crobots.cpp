@@ -523,6 +523,17 @@ void spendProcessorTime() {
     } while ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) < budget);
 }
 
+// CROBOTS_WAIT_FOR=PATH: the run leaves the empty file PATH.PID and then
+// waits until PATH exists, so that a test can stop a tournament while its
+// runs are known to be under way, or let them go on when it chooses.
+void waitForFile() {
+    const char* path = std::getenv("CROBOTS_WAIT_FOR");
+    if (path == nullptr || *path == '\0') return;
+    const std::string waiting = std::string(path) + "." + std::to_string(getpid());
+    if (std::FILE* note = std::fopen(waiting.c_str(), "w")) std::fclose(note);
+    while (access(path, F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -536,6 +547,7 @@ int main(int argc, char** argv) {
     // stand-in does so in every mode, fixed reports included, so that a clock
     // library preloaded into it is reached as in the real game.
     static_cast<void>(gameSecond());
+    waitForFile();
     int status = run(argc, argv);
     // A game that fails after doing its work, for the callers' error paths.
     if (auto forced = envNumber("CROBOTS_EXIT")) return static_cast<int>(*forced);

@@ -42,7 +42,7 @@ struct Loop {
     int64_t hundredthShown = -1;     // off a terminal, the hundredth of the budget last told
     bool interleaved = false;        // the runs follow `plan` instead of the entries one by one
     RunPlan plan;                    // the entry of every run when interleaved
-    bool bestKnown = false;          // -x named the best value: nothing new starts
+    bool bestKnown = false;          // -x named the best value: the runs under way ended, nothing new starts
     std::string bestValue;           // the value it named
     int64_t appliedLogEnd = 0;       // where the log's last applied report ends
     std::string failingValue;        // the value of the run whose failure stops the tournament, else ""

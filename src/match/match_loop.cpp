@@ -129,14 +129,24 @@ void passFinishedEntries(Loop& loop) {
     if (loop.firstOpen != before && loop.firstOpen < loop.entryCount && begun) settleEntriesBefore(loop.snapshot, loop.firstOpen);
 }
 
+// The stop of -x ends the runs still under way, uncounted: the stop line,
+// the verdict and every file then tell of the runs the rule was met on, and
+// no key or command read after it can undo it or save what it concluded.
+void endRunsUnderWay(Loop& loop) {
+    endAllCommands();
+    for (GameRun& run : loop.runs) run.command = 0;
+}
+
 // The rule after every result: under -x its first "migliore" stops the
-// tournament; without, the verdict keeps it for the rest of the budget.
+// tournament, unless a save or quit took hold first (which then ends it as
+// asked, with no stop line); without, the verdict keeps it for the rest of
+// the budget.
 void noteBestValue(Loop& loop) {
     if (loop.bestKnown || (state.stopTenths == 0 && !state.bestNamed.empty())) return;
     std::string best;
     if (!bestValueIsKnown(best)) return;
     state.bestNamed.set(best);
-    loop.bestKnown = state.stopTenths > 0;
+    loop.bestKnown = state.stopTenths > 0 && loop.stopRequest == StopRequest::none;
     loop.bestValue = best;
 }
 
@@ -146,11 +156,15 @@ void noteBestValue(Loop& loop) {
 void afterPlannedResult(Loop& loop, const GameRun& run) {
     ++state.entryRunsDone[static_cast<std::size_t>(run.entry)];
     noteBestValue(loop);
+    if (loop.bestKnown) {
+        endRunsUnderWay(loop);
+        return;
+    }
     bool lookNow = !state.quiet || loop.runsApplied % state.repeatsPerEntry == 0;
     if (loop.stopRequest != StopRequest::quit && lookNow) controlLook(loop);
     showRunRate(loop);
     int64_t every = static_cast<int64_t>(state.reportInterval) * state.repeatsPerEntry;
-    if (loop.stopRequest == StopRequest::none && !loop.bestKnown && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
+    if (loop.stopRequest == StopRequest::none && loop.runsApplied % every == 0) refreshReport(loop.entryCount);
 }
 
 // One result at a time, in the order the runs end; the control look and the

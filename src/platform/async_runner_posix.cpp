@@ -48,6 +48,7 @@ constexpr int programNotStarted = 127;
 
 std::vector<pid_t> running;  // started, not yet reaped
 std::vector<int> endSignals;  // for each, a descriptor readable once it has ended, or -1
+std::vector<char> wholeRuns;  // for each, whether it leads a process group of its own
 
 // Where the system gives no such descriptor, a child's end only has to wake
 // sigsuspend; the reaping is done by the wait.
@@ -71,11 +72,12 @@ sigset_t wakingSignals() {
     return set;
 }
 
-void noteOwnChild(pid_t pid) {
+void noteOwnChild(pid_t pid, bool wholeRun) {
     const int endSignal = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (endSignal < 0) catchChildEnds();  // (it is closed on exec by itself)
     running.push_back(pid);
     endSignals.push_back(endSignal);
+    wholeRuns.push_back(wholeRun ? 1 : 0);
 }
 
 // Reaps `pid`, forgotten first by the table of running programs, so that
@@ -83,9 +85,11 @@ void noteOwnChild(pid_t pid) {
 int reap(pid_t pid) {
     const auto at = std::find(running.begin(), running.end(), pid) - running.begin();
     if (endSignals[static_cast<std::size_t>(at)] >= 0) close(endSignals[static_cast<std::size_t>(at)]);
+    const bool wholeRun = wholeRuns[static_cast<std::size_t>(at)] != 0;
     running.erase(running.begin() + at);
     endSignals.erase(endSignals.begin() + at);
-    return waitForProgram(pid, [pid] { noteProgramEnded(pid); });
+    wholeRuns.erase(wholeRuns.begin() + at);
+    return waitForProgram(pid, wholeRun, [pid] { noteProgramEnded(pid); });
 }
 
 // The started child that has ended, reaped, if it has.
@@ -184,8 +188,8 @@ void killProgram(pid_t pid) {
 
 // Kept until the starter has forgotten the pid, and only then reaped: a kill
 // from the caller never meets a process that took over its number.
-int waitForChild(Starter& self, pid_t pid) {
-    return waitForProgram(pid, [&self, pid] {
+int waitForChild(Starter& self, pid_t pid, bool wholeRun) {
+    return waitForProgram(pid, wholeRun, [&self, pid] {
         {
             std::lock_guard<std::mutex> held(starters.lock);
             self.pid = 0;
@@ -208,7 +212,7 @@ pid_t startJob(Starter& self, const Job& job) {
 
 int runJob(Starter& self, const Job& job) {
     const pid_t pid = startJob(self, job);
-    if (pid > 0) return waitForChild(self, pid);
+    if (pid > 0) return waitForChild(self, pid, job.options.wholeRun);
     // A program that starts replaces its error file itself; one that does
     // not must leave no earlier run's words in it.
     clearErrorFile(job.options);
@@ -378,7 +382,7 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
     }
     noteProgramStarted(pid, options.wholeRun);
     failure = 0;
-    noteOwnChild(pid);
+    noteOwnChild(pid, options.wholeRun);
     return static_cast<int>(pid);
 }
 

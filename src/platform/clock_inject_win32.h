@@ -54,9 +54,10 @@ GameClockRoute gameClockRoute(std::string_view path);
 // reason in a line of text.
 std::string loadClockDll(void* process, const std::string& dllPath);
 
-// The command line that starts the game at `gamePath` through the 64-bit
-// starter at `starterPath`: the starter takes the game's own command line,
-// `gameCommandLine`, unchanged after the game's path.
+// The command line that starts the game at `gamePath` (relative to this
+// program's current directory, or absolute) through the 64-bit starter at
+// `starterPath`: the starter takes the game's own command line,
+// `gameCommandLine`, unchanged after the game's full path.
 std::string starter64CommandLine(const std::string& starterPath, const std::string& gamePath,
                                  const std::string& gameCommandLine);
 

@@ -242,11 +242,13 @@ std::vector<char*> argumentsOf(const CommandLine& command) {
 
 }  // namespace
 
-int waitForProgram(pid_t pid, const std::function<void()>& forget) {
-    siginfo_t ended;
+int waitForProgram(pid_t pid, bool wholeRun, const std::function<void()>& forget) {
+    siginfo_t ended = {};
     while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
         if (errno != EINTR) break;
     }
+    const bool failed = ended.si_pid == pid && (ended.si_code != CLD_EXITED || ended.si_status != 0);
+    if (wholeRun && failed) kill(-pid, SIGKILL);  // what it started and left running
     forget();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -299,7 +301,7 @@ int runHostProgram(const CommandLine& command, const RunOptions& options) {
     }
     // Forgotten while it is still a zombie, so a second interrupt never
     // kills a process that has since taken over its number.
-    const int result = pid > 0 ? waitForProgram(pid, [pid] { noteProgramEnded(pid); }) : programNotStarted;
+    const int result = pid > 0 ? waitForProgram(pid, options.wholeRun, [pid] { noteProgramEnded(pid); }) : programNotStarted;
     consoleAfterChild();
     return result;
 }

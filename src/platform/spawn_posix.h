@@ -24,5 +24,8 @@ pid_t spawnProgram(const std::string& path, const CommandLine& command, const Ru
 // Waits for the end of the started program `pid` and gives its result (the
 // exit status, or 128 + the signal). `forget` runs once it has ended and
 // before it is reaped: until then no other process can take its number, so
-// a kill that meets the number in a table still meets this program.
-int waitForProgram(pid_t pid, const std::function<void()>& forget);
+// a kill that meets the number in a table still meets this program. With
+// `wholeRun` (it leads a process group of its own), when it fails whatever
+// is left of its group is killed before it is reaped, while no other group
+// can have taken its number: a failed run ends whole, as at every stop.
+int waitForProgram(pid_t pid, bool wholeRun, const std::function<void()>& forget);

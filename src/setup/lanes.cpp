@@ -8,12 +8,13 @@
 #include "platform/command_runner.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "setup/error_file.h"
 #include "state/program_stop.h"
 #include "state/robot_names.h"
 #include "state/tournament_state.h"
 
 namespace {
+
+std::string laneName(int k) { return "corsia" + std::to_string(k); }
 
 std::string sourceName() {
     std::string_view v = state.testedSourceName.view();
@@ -48,12 +49,9 @@ void makeLanes(int count) {
     state.laneDirectories = {""};
     if (count <= 1) return;
     std::vector<std::string> staged = stagedNames();
-    state.laneFileNames = staged;
-    for (std::string_view written : {std::string_view("L"), errorFileName}) state.laneFileNames.emplace_back(written);
-    state.laneFileNames.push_back(robotFileName(0));
     state.laneDirectories.clear();
     for (int k = 1; k <= count; ++k) {
-        std::string lane = "corsia" + std::to_string(k);
+        std::string lane = laneName(k);
         if (!makeDirectory(lane)) laneFailed(lane);
         state.laneDirectories.push_back(lane);
         for (const std::string& name : staged)
@@ -70,12 +68,17 @@ std::string laneFile(int lane, std::string_view name) {
     return dir.empty() ? std::string(name) : dir + "\\" + std::string(name);
 }
 
-
+// A lane holds whatever its runs left there (the clock library's mark, a
+// game's own files) beside what was staged: it goes whole.
 void removeLanes() {
-    for (const std::string& lane : state.laneDirectories) {
-        if (lane.empty()) continue;
-        for (const std::string& name : state.laneFileNames) deleteFile(lane + "\\" + name);
-        removeDirectory(lane);
-    }
+    for (const std::string& lane : state.laneDirectories)
+        if (!lane.empty()) removeDirectoryWhole(lane);
     state.laneDirectories = {""};
+}
+
+void removeLaneDirectories(std::string_view workDir) {
+    for (int k = 1; k <= maxLanes; ++k) {
+        const std::string lane = std::string(workDir) + "\\" + laneName(k);
+        if (isDirectory(lane)) removeDirectoryWhole(lane);
+    }
 }

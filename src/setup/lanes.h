@@ -20,3 +20,7 @@ const std::string& laneDirectory(int lane);
 std::string laneFile(int lane, std::string_view name);
 // Removes every lane with what the runs left in it; the WorkDir stays current.
 void removeLanes();
+// Removes every directory named as a lane (any -j's) in the WorkDir
+// `workDir`, seen from here, with the files in it: what is left of the lanes
+// of a tournament that did not clean up itself.
+void removeLaneDirectories(std::string_view workDir);

@@ -4,10 +4,13 @@
 #include "setup/workdir.h"
 
 #include <string>
+#include <thread>
 
 #include "platform/async_runner.h"
+#include "platform/clock_random.h"
 #include "platform/command_runner.h"
 #include "platform/console.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/error_file.h"
@@ -16,7 +19,6 @@
 #include "state/tournament_state.h"
 
 namespace {
-
 
 void closeLogAndCleanUp();
 void registerStopCleanUps();
@@ -53,10 +55,41 @@ void stripDirectories(RobotArgText& slot) {
     slot.removeThrough('/');
 }
 
-// The mark tells `tornix save DIR` that DIR holds a running tournament.
+// The mark tells a second start and `tornix save DIR` that DIR holds a
+// running tournament: its lock is held while the tournament runs, and the
+// system lets go of it when the program ends, however it ends. Taken before
+// the mark is written, so that no start takes the new WorkDir for a dead one.
 void writeWorkDirMark() {
-    std::unique_ptr<File> mark = File::open(inWorkDir(workDirMark), "wt");
+    const std::string path = inWorkDir(workDirMark);
+    state.workDirLock.take(path, true);
+    std::unique_ptr<File> mark = File::open(path, "wt");
     if (mark != nullptr) mark->print("%s\n", state.tournamentName.c_str());
+}
+
+// Long enough for any sender caught between its two looks at the mark.
+constexpr double removalPatience = 2.0;
+
+// From StartDir: what is left in the WorkDir goes, its lanes with it, until
+// the directory itself goes, since a command sent meanwhile (see the sender)
+// or a killed game's last words may add a file between two looks.
+bool removeWorkDirWhole() {
+    const std::string_view name = state.tournamentName.view();
+    const double giveUpAt = steadySeconds() + removalPatience;
+    for (;;) {
+        removeLaneDirectories(name);
+        if (removeDirectoryWhole(name) || !pathExists(name)) return true;
+        if (steadySeconds() > giveUpAt) return false;
+        std::this_thread::yield();
+    }
+}
+
+[[noreturn]] void refuseExistingWorkDir() {
+    const char* name = state.tournamentName.c_str();
+    screenPrint("E' in corso un'altro torneo nella directory %s !\n", name);
+    screenPrint("\nSe la directory %s e' stata creata da una esecuzione non andata a buon fine,\n eliminarla prima di lanciare %s\n",
+                name, state.programTitle.c_str());
+    screenPrint("\n\nAltrimenti utilizzare -d=xxxx per cambiare directory di destinazione\n");
+    endProgram(255);
 }
 
 [[noreturn]] void stopStaging(const char* message) {
@@ -122,19 +155,33 @@ void settleRobotUnderTest() {
 
 }  // namespace
 
+bool removeDeadWorkDir() {
+    const std::string mark = inWorkDir(workDirMark);
+    if (FileLock::test(mark) != LockHolder::nobody) return false;
+    // Held while it goes, so that a second start that finds it meanwhile
+    // leaves it alone; its mark goes first, as at every clean-up.
+    FileLock takenOver;
+    if (!takenOver.take(mark, false)) return false;
+    deleteFile(mark);
+    if (!removeWorkDirWhole()) return false;
+    screenPrint("Avviso: rimossa la directory %s di un torneo non piu' in corso\n", state.tournamentName.c_str());
+    return true;
+}
+
 void createWorkDir() {
-    if (!makeDirectory(state.tournamentName.view())) {
-        const char* name = state.tournamentName.c_str();
-        // Nothing there: the directory cannot be made, and no tournament runs.
-        if (!lastFailureWasExisting()) {
-            const std::string reason = lastFailureReason();
-            screenPrint("\nErrore: non riesco a creare la directory %s\n%s\n", name, reason.c_str());
-            endProgram(255);
-        }
-        screenPrint("E' in corso un'altro torneo nella directory %s !\n", name);
-        screenPrint("\nSe la directory %s e' stata creata da una esecuzione non andata a buon fine,\n eliminarla prima di lanciare %s\n",
-                    name, state.programTitle.c_str());
-        screenPrint("\n\nAltrimenti utilizzare -d=xxxx per cambiare directory di destinazione\n");
+    const std::string_view name = state.tournamentName.view();
+    bool made = makeDirectory(name);
+    bool existing = !made && lastFailureWasExisting();
+    // One left by a tournament that has died since start-up looked goes too.
+    if (existing && removeDeadWorkDir()) {
+        made = makeDirectory(name);
+        existing = !made && lastFailureWasExisting();
+    }
+    if (existing) refuseExistingWorkDir();
+    // Nothing there: the directory cannot be made, and no tournament runs.
+    if (!made) {
+        const std::string reason = lastFailureReason();
+        screenPrint("\nErrore: non riesco a creare la directory %s\n%s\n", state.tournamentName.c_str(), reason.c_str());
         endProgram(255);
     }
     state.workDirCreated = 1;
@@ -163,6 +210,14 @@ void deleteStagedTools() {
 }
 
 void cleanUpWorkDir() {
+    enterStartDir();
+    if (state.insideWorkDir) return;  // never delete from a directory we do not know
+    const std::string mark = inWorkDir(workDirMark);
+    // Another tournament's, running: nothing of it is ours to delete.
+    if (!state.workDirCreated && FileLock::test(mark) == LockHolder::other) return;
+    // The mark goes first: a command sent from now on finds no tournament
+    // and takes itself back, and one that came before is swept with the rest.
+    if (state.workDirCreated) deleteFile(mark);
     enterWorkDir();
     if (state.insideWorkDir) {
         removeLanes();
@@ -178,8 +233,14 @@ void cleanUpWorkDir() {
     }
     if (state.insideWorkDir) return;  // never delete from a directory we do not know
     deleteStagedTools();
-    deleteFile(inWorkDir(workDirMark));
-    removeDirectory(state.tournamentName.view());
+    // A WorkDir this run made goes whole, whatever the runs left in it.
+    if (state.workDirCreated) {
+        removeWorkDirWhole();
+    } else {
+        deleteFile(mark);
+        removeDirectory(state.tournamentName.view());
+    }
+    state.workDirLock.release();
     state.workDirCreated = 0;  // a later phase's set-up must not touch it
 }
 
@@ -187,7 +248,9 @@ void abandonWorkDir() {
     if (!state.workDirCreated) return;
     enterStartDir();
     if (state.insideWorkDir) return;  // never delete from a directory we do not know
-    removeDirectoryWhole(state.tournamentName.view());
+    deleteFile(inWorkDir(workDirMark));
+    removeWorkDirWhole();
+    state.workDirLock.release();
     state.workDirCreated = 0;
 }
 
@@ -197,10 +260,7 @@ void closeLogAndCleanUp() {
         state.logStream->close();
         state.logStream.reset();
     }
-    bool mine = state.workDirCreated;
     cleanUpWorkDir();
-    // What a killed program left there (a half-written robot, say) goes too.
-    if (mine && isDirectory(state.tournamentName.view()) && !state.insideWorkDir) removeDirectoryWhole(state.tournamentName.view());
 }
 
 void registerStopCleanUps() {
@@ -208,11 +268,3 @@ void registerStopCleanUps() {
                      .intoWorkDir = enterWorkDir});
 }
 }  // namespace
-
-void setupError(int kind) {
-    if (state.workDirCreated) deleteStagedTools();
-    if (kind == commandFileError) screenPrint("\nErrore nel file .rob\n");
-    else if (kind == saveFileError) screenPrint("\nErrore nel file .dat\n");
-    else screenPrint("\nErrore nella compilazione\n");
-    endProgram(255);
-}

@@ -9,10 +9,16 @@
 // The file that marks a directory as a running tournament's WorkDir.
 constexpr const char* workDirMark = "tornix.run";
 
-// Creates the WorkDir tournamentName in StartDir with its mark; ends the
-// program with the "tournament in progress" messages when it exists, and
-// with the reason when it cannot be made.
+// Creates the WorkDir tournamentName in StartDir with its mark, whose lock
+// it holds until the clean-up; ends the program with the "tournament in
+// progress" messages when a running tournament's WorkDir or a directory
+// without a mark is there, and with the reason when it cannot be made.
 void createWorkDir();
+// From StartDir: a WorkDir of tournamentName whose mark nobody holds was left
+// by a tournament that no longer runs (killed, or its machine went down). It
+// is removed with a line that says so, and the result tells whether it went;
+// anything else of that name is left alone.
+bool removeDeadWorkDir();
 // Copies every robot into the WorkDir, preprocesses the opponents given as
 // sources, fills robotArgs and testedSourceName. Ends the program on failure.
 void stageRobots();
@@ -26,13 +32,11 @@ void enterStartDir();
 void deleteStagedRobot(int16_t slot);
 // Deletes the staged game and preprocessor, seen from StartDir.
 void deleteStagedTools();
-// Removes every staged file and the WorkDir; StartDir is current afterwards.
+// Removes every staged file and the WorkDir, its mark first (a command sent
+// from then on takes itself back); StartDir is current afterwards. A WorkDir
+// this run made goes whole, whatever the runs left in it.
 void cleanUpWorkDir();
 
 // Removes the WorkDir this run made, whatever it holds, when a set-up stops
 // before the match loop; a WorkDir that was there before is never touched.
 void abandonWorkDir();
-// Set-up failure kinds: the command file, the save file, a robot.
-enum SetupErrorKind { commandFileError = 0, saveFileError = 1, compileError = 2 };
-// Prints the kind's message and ends with exit code 255; the WorkDir stays.
-[[noreturn]] void setupError(int kind);

@@ -11,11 +11,12 @@
 #include "match/match_loop.h"
 #include "persist/save_commit.h"
 #include "persist/save_file.h"
-#include "persist/tally_file.h"
+#include "persist/side_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "setup/input_checks.h"
+#include "setup/workdir.h"
 #include "shell/banner.h"
 #include "shell/remote.h"
 #include "shell/switches.h"
@@ -76,10 +77,13 @@ void allocateStorage() {
 }
 
 bool decideNewOrResume() {
-    // A tournament whose WorkDir is there is running, or stopped for good:
+    // What a tournament that no longer runs left behind blocks nothing, and
+    // its save, finished below, resumes as always.
+    removeDeadWorkDir();
+    // A tournament whose WorkDir is still there is running, or not ours:
     // its save is not ours to finish.
     if (!pathExists(state.tournamentName.view())) finishInterruptedSave(std::string(state.tournamentName.view()));
-    requireRegularIfPresent(std::string(state.tournamentName.view()) + tallyFileExtension);
+    requireRegularIfPresent(std::string(state.tournamentName.view()) + sideFileExtension);
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(".dat");
     requireRegularIfPresent(state.scratchPath.view());

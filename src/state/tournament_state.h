@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "state/fixed_text.h"
 #include "state/tally_data.h"
@@ -49,7 +50,6 @@ struct TournamentState {
     int32_t matchIndex = 0;          // MatchList entry being built, shuffled or played
     int32_t matchesBefore = 0;       // entries played by earlier runs of a resumed tournament
     int16_t reportInterval = 0;      // standings refreshed after every reportInterval-th entry
-    int16_t reportPercent = 10;      // share of a new schedule, in percent, between refreshes
     int16_t outputNameSet = 0;       // flag: a D= option named the report file
     int16_t logMode = 0;             // 0 no log, 1 log with header, 2 resumed log continued
     std::unique_ptr<File> logStream; // the open match log
@@ -101,10 +101,10 @@ struct TournamentState {
     /* What the rooms keep for the whole program run; never saved */
     // The lanes (setup/lanes).
     std::vector<std::string> laneDirectories = {""};  // per lane, its directory; the WorkDir alone by default
-    std::vector<std::string> laneFileNames;           // every file a lane may hold
     // The WorkDir (setup/workdir).
     int16_t workDirCreated = 0;      // flag: this run of the program made the WorkDir
     int16_t insideWorkDir = 0;       // flag: the WorkDir is the current directory
+    FileLock workDirLock;            // held on the mark of the WorkDir this run made, while it is there
     // The game clock (match/game_clock, match/clock_mark).
     std::optional<std::string> clockLibrary;  // the clock library the games run with; absent: the real clock
     int16_t clockNoticeShown = 0;    // flag: the one line about a missing library is out

@@ -84,6 +84,40 @@ INSTANTIATE_TEST_SUITE_P(Stops, WrappedGame,
                                          StopCase{"SecondCtrlCToTheGroupInFourLanes", SIGINT, true, 2, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct FailedRunCase {
+    const char* name;
+    const char* tool;  // the program that fails, leaving a child running
+    int lanes;
+};
+
+void PrintTo(const FailedRunCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedRun : public testing::TestWithParam<FailedRunCase> {};
+
+// The failing program leaves a child in the background: the run's failure
+// ends it with the rest of the program's process group.
+TEST_P(FailedRun, EndsWhatItLeftRunning) {
+    const FailedRunCase& c = GetParam();
+    TempDir dir;
+    layOutTournament(dir, 3, 1, "40\n");
+    fs::create_directory(dir / "pids");
+    writeFile(dir / c.tool, "#!/bin/sh\nsleep 600 &\necho > '" + dir.path() + "/pids/'$!\nexit 3\n");
+    makeRunnable(dir / c.tool);
+
+    RunResult r = tornix(dir.path(), {"-f", "-q", "-j=" + std::to_string(c.lanes)});
+
+    EXPECT_EQ(r.exitCode, 255) << r.out;
+    ASSERT_FALSE(pidsIn(dir / "pids").empty());
+    for (int pid : pidsIn(dir / "pids")) EXPECT_TRUE(waitUntil([&] { return noLongerRuns(pid); })) << pid;
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, FailedRun,
+                         testing::Values(FailedRunCase{"GameInOneLane", "crobots.exe", 1},
+                                         FailedRunCase{"GameInThreeLanes", "crobots.exe", 3},
+                                         FailedRunCase{"PreprocessorInThreeLanes", "ppc.exe", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Runs tornix in `dir` with standard output on `outFd` and standard error
 // into the file `errPath`, under a file-size limit of `fileLimit` bytes
 // (0 = none), and gives its exit code.

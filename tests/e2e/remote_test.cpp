@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ struct SendCase {
     std::string file;   // the command file it leaves
     std::string bytes;  // and its content
     std::string message;
-    bool marked = true;  // the directories hold a running tournament's mark
+    bool marked = true;  // the directories hold a tournament's mark
+    bool held = true;    // and its program runs, holding the mark's lock
 };
 
 void PrintTo(const SendCase& c, std::ostream* os) {
@@ -64,11 +66,13 @@ TEST_P(Sender, WritesTheWordWhereTheNameSays) {
     const SendCase& c = GetParam();
     TempDir dir;
     std::vector<std::string> expectedTree;
+    std::vector<std::unique_ptr<HeldMark>> running;
     for (const std::string& d : c.directories) {
         std::filesystem::create_directory(dir / d);
         expectedTree.push_back(d + "/");
         if (c.marked) {
-            writeFile(dir / (d + "/tornix.run"), d + "\n");  // as a running tournament marks its WorkDir
+            if (c.held) running.push_back(std::make_unique<HeldMark>(dir / d));
+            else writeFile(dir / (d + "/tornix.run"), d + "\n");  // as a killed tournament left it
             expectedTree.push_back(d + "/tornix.run");
         }
     }
@@ -105,13 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{{"agg", "nessuno/"}, {}, 255, "", "", "Errore\nFile nessuno/cmnd non creato\nNessun torneo in corso nella directory nessuno/\n"},
         // A directory of the name without the mark holds no tournament: its
         // own file called cmnd is not touched.
-        SendCase{{"save", "altro"}, {"altro"}, 255, "", "", "Errore\nFile altro/cmnd non creato\nNessun torneo in corso nella directory altro\n", false}));
+        SendCase{{"save", "altro"}, {"altro"}, 255, "", "", "Errore\nFile altro/cmnd non creato\nNessun torneo in corso nella directory altro\n", false},
+        // A mark whose lock nobody holds was left by a tournament that no
+        // longer runs: nothing is written there either.
+        SendCase{{"quit", "torneo"}, {"torneo"}, 255, "", "", "Errore\nFile torneo/cmnd non creato\nNessun torneo in corso nella directory torneo\n", true, false}));
 
 TEST(Sender, PathOfAtMost127CharactersIsWritten) {
     for (std::string name : {std::string(122, 'n'), std::string(122, 'n') + "/"}) {
         TempDir dir;
         std::filesystem::create_directory(dir / std::string(122, 'n'));
-        writeFile(dir / (std::string(122, 'n') + "/tornix.run"), "n\n");
+        HeldMark running(dir / std::string(122, 'n'));
         RunResult r = tornix(dir.path(), {"save", name});
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(readFile(dir / (std::string(122, 'n') + "/cmnd")), "save\r\n");
@@ -161,7 +168,7 @@ TEST_P(RunningTournament, StopsAtTheNextLook) {
     TempDir dir;
     layOutLongTournament(dir);
     Background game(dir.path(), TORNIX_BIN, {"-q", "prova"}, slowGame);
-    ASSERT_TRUE(waitUntil([&] { return exists(dir / "prova"); }));
+    ASSERT_TRUE(waitUntil([&] { return exists(dir / "prova/tornix.run"); }));
     RunResult sent = tornix(dir.path(), c.sender);
     ASSERT_EQ(sent.exitCode, 0) << sent.out;
     RunResult r = game.wait();
@@ -215,7 +222,7 @@ TEST(RunningTournament, RefreshGoesOnPlaying) {
     writeFile(dir / "prova.mes", "37\r\n");
 
     Background game(dir.path(), TORNIX_BIN, {"-q", "prova"}, slowGame);
-    ASSERT_TRUE(waitUntil([&] { return exists(dir / "prova"); }));
+    ASSERT_TRUE(waitUntil([&] { return exists(dir / "prova/tornix.run"); }));
     ASSERT_EQ(tornix(dir.path(), {"agg", "prova"}).exitCode, 0);
     // The file is deleted once read, after the refresh.
     ASSERT_TRUE(waitUntil([&] { return !exists(dir / "prova/cmnd"); }));

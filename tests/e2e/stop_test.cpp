@@ -75,7 +75,7 @@ long runsAtStop(const std::string& line) {
 
 // A value far better than the other: -x ends early with the stop line last
 // under -q, and every file of a finished tournament written; with lanes the
-// runs under way when it fires end and count. (The pool's draw soon stops
+// runs under way when it fires are ended, uncounted. (The pool's draw soon stops
 // playing the weak value, so its stop waits for the copies to give it its
 // seats: the bayes draw plays both.)
 TEST(Stop, ABestValueFarAheadEndsTheTournamentEarly) {

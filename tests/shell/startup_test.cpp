@@ -33,7 +33,7 @@ protected:
 
 TEST_F(StartupTest, CommandWordsSendARemoteCommand) {
     fs::create_directory(path("torneo"));
-    e2e::writeFile(path("torneo/tornix.run"), "torneo\n");  // a running tournament's mark
+    e2e::HeldMark running(path("torneo"));
     struct Case {
         std::vector<std::string> args;
         const char* file;

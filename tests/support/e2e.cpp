@@ -212,6 +212,12 @@ bool removeLeftWorkDir(const std::string& path) {
     });
 }
 
+HeldMark::HeldMark(const std::string& dir) {
+    const std::string mark = dir + "/tornix.run";
+    if (!lock_.take(mark, true)) throw std::runtime_error("cannot hold " + mark);
+    writeFile(mark, std::filesystem::path(dir).filename().string() + "\n");
+}
+
 bool waitUntil(const std::function<bool()>& condition, int seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {

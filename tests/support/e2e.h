@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
+
 namespace e2e {
 
 // A fresh directory under the system's temporary directory, removed with
@@ -72,6 +74,19 @@ bool waitUntil(const std::function<bool()>& condition, int seconds = 60);
 // in process groups of their own, so one may still be ending in it and add a
 // file while it is being removed: the removal is tried until it holds.
 bool removeLeftWorkDir(const std::string& path);
+
+// A directory marked as a running tournament's WorkDir: the mark `tornix.run`
+// written in `dir`, its lock held, as the tournament's program holds it,
+// until the object goes.
+class HeldMark {
+public:
+    explicit HeldMark(const std::string& dir);
+    HeldMark(const HeldMark&) = delete;
+    HeldMark& operator=(const HeldMark&) = delete;
+
+private:
+    FileLock lock_;
+};
 
 // Files.
 void writeFile(const std::string& path, const std::string& bytes);
