@@ -268,11 +268,3 @@ void registerStopCleanUps() {
                      .intoWorkDir = enterWorkDir});
 }
 }  // namespace
-
-void setupError(int kind) {
-    if (state.workDirCreated) deleteStagedTools();
-    if (kind == commandFileError) screenPrint("\nErrore nel file .rob\n");
-    else if (kind == saveFileError) screenPrint("\nErrore nel file .dat\n");
-    else screenPrint("\nErrore nella compilazione\n");
-    endProgram(255);
-}

@@ -23,11 +23,12 @@ namespace {
 
 // A tournament runs there while its program holds the lock of the mark: a
 // mark nobody holds was left by one that no longer runs.
-bool tournamentRuns(const std::string& mark) { return FileLock::test(mark) == LockHolder::other; }
+bool tournamentRuns(const std::string& markPath) { return FileLock::test(markPath) == LockHolder::other; }
 
-// The "cmnd" file inside the named WorkDir, or in the current directory,
-// into scratchPath; gives the WorkDir's mark ("" for the current directory).
+// The "cmnd" file inside the named WorkDir, or in the current directory.
 // An empty name names no tournament (it would otherwise give "/cmnd").
+// Gives the named WorkDir's mark, "" when the command goes to the current
+// directory.
 std::string composeCommandPath(const char* word, int argc, char** argv) {
     if (argc < 3 || argv[2][0] == '\0') {
         if (std::strcmp(word, "aggiorna") == 0) {
@@ -39,13 +40,13 @@ std::string composeCommandPath(const char* word, int argc, char** argv) {
     }
     std::string path = argv[2];
     if (path.empty() || path.back() != '/') path += '/';
-    const std::string mark = path + workDirMark;
+    const std::string markPath = path + workDirMark;
     path += "cmnd";
     if (!state.scratchPath.set(path)) refuseLongText("il percorso del torneo", path.c_str(), static_cast<int>(ScratchText::capacity));
     // Only a directory marked by a running tournament gets the file: any
     // other directory may hold a file of that name of its own.
-    if (!tournamentRuns(mark)) refuseNoTournament(argv[2]);
-    return mark;
+    if (!tournamentRuns(markPath)) refuseNoTournament(argv[2]);
+    return markPath;
 }
 
 // Written beside the final name and renamed into place, so that a running
@@ -66,7 +67,7 @@ bool writeCommandFile(const char* word) {
 
 void sendRemoteCommand(const char* word, int argc, char** argv) {
     showFirstBanner();
-    const std::string mark = composeCommandPath(word, argc, argv);
+    const std::string markPath = composeCommandPath(word, argc, argv);
     if (!writeCommandFile(word)) {
         screenPrint("Errore\nFile %s non creato\n", state.scratchPath.c_str());
         endProgram(255);
@@ -74,7 +75,7 @@ void sendRemoteCommand(const char* word, int argc, char** argv) {
     // The tournament's clean-up takes the mark away before it removes what
     // is left: a command that landed once the mark had gone might be left
     // behind, and so takes itself back.
-    if (!mark.empty() && !tournamentRuns(mark)) {
+    if (!markPath.empty() && !tournamentRuns(markPath)) {
         deleteFile(state.scratchPath.view());
         refuseNoTournament(argv[2]);
     }
