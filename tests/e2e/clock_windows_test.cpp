@@ -118,6 +118,20 @@ TEST(WindowsClock, MissingDllIsReported) {
     expectTheRealClock(secondsInLog(readFile(dir / "torneo.log")), 12);
 }
 
+// The finer points, in a program of its own beside the DLLs
+// (tests/windows/clock_win32_test.cpp): the headers of games and of what is
+// no game, the settings read as on Linux, the game's exit code through the
+// starter, a starter without its DLL, and games of three C runtimes.
+TEST(WindowsClock, DllsAndStarterWithEveryRuntime) {
+    TempDir dir;
+    std::vector<std::string> args = {CROBOTS_BIN, CROBOTS_STATIC_BIN + std::string(".exe"), besideTornix("crobots64.exe")};
+    for (const char* runtime : {"msvcrt", "msvcr100", "ucrt"})
+        args.push_back(besideTornix("clock_game_" + std::string(runtime) + ".exe"));
+    RunResult r = run(dir.path(), besideTornix("clock_win32_test.exe"), args);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("ok: 0 failed"), std::string::npos) << r.out;
+}
+
 }  // namespace
 
 #endif  // _WIN32
