@@ -42,7 +42,7 @@ std::vector<long> secondsInLog(const std::string& log) {
 // The standard small tournament with `game` as crobots.exe (unpatched: -g).
 void layOutWithGame(const TempDir& dir, const std::string& game, const std::string& options = "T\n") {
     layOutTournament(dir, 3, 4, "40\n", options);
-    fs::copy_file(game, dir / "crobots.exe", fs::copy_options::overwrite_existing);
+    writeFile(dir / "crobots.exe", readFile(game));
 }
 
 std::string besideTornix(const std::string& name) { return (fs::path(TORNIX_BIN).parent_path() / name).string(); }
