@@ -66,6 +66,29 @@ void writeWorkDirMark() {
     if (mark != nullptr) mark->print("%s\n", state.tournamentName.c_str());
 }
 
+// The mark's name once the clean-up has begun: no command goes there any
+// more, and a start that finds it with nobody holding its lock knows that a
+// tournament died in its clean-up.
+constexpr const char* endingMark = "tornix.fine";
+
+// The mark is taken away for the senders, its lock (and its file) kept
+// until the WorkDir has gone.
+void takeMarkAway() {
+    if (!renameFile(inWorkDir(workDirMark), inWorkDir(endingMark))) deleteFile(inWorkDir(workDirMark));
+}
+
+// The mark of a WorkDir whose tournament no longer runs, as it ran or as
+// its clean-up renamed it; "" when a tournament holds it or there is none.
+std::string deadMark() {
+    for (const char* name : {workDirMark, endingMark}) {
+        const std::string mark = inWorkDir(name);
+        const LockHolder holder = FileLock::test(mark);
+        if (holder == LockHolder::nobody) return mark;
+        if (holder == LockHolder::other) return "";
+    }
+    return "";
+}
+
 // Long enough for any sender caught between its two looks at the mark.
 constexpr double removalPatience = 2.0;
 
@@ -156,13 +179,13 @@ void settleRobotUnderTest() {
 }  // namespace
 
 bool removeDeadWorkDir() {
-    const std::string mark = inWorkDir(workDirMark);
-    if (FileLock::test(mark) != LockHolder::nobody) return false;
+    const std::string mark = deadMark();
+    if (mark.empty()) return false;
     // Held while it goes, so that a second start that finds it meanwhile
-    // leaves it alone; its mark goes first, as at every clean-up.
+    // leaves it alone; its mark is taken away first, as at every clean-up.
     FileLock takenOver;
     if (!takenOver.take(mark, false)) return false;
-    deleteFile(mark);
+    takeMarkAway();
     if (!removeWorkDirWhole()) return false;
     screenPrint("Avviso: rimossa la directory %s di un torneo non piu' in corso\n", state.tournamentName.c_str());
     return true;
@@ -217,7 +240,7 @@ void cleanUpWorkDir() {
     if (!state.workDirCreated && FileLock::test(mark) == LockHolder::other) return;
     // The mark goes first: a command sent from now on finds no tournament
     // and takes itself back, and one that came before is swept with the rest.
-    if (state.workDirCreated) deleteFile(mark);
+    if (state.workDirCreated) takeMarkAway();
     enterWorkDir();
     if (state.insideWorkDir) {
         removeLanes();
@@ -248,7 +271,7 @@ void abandonWorkDir() {
     if (!state.workDirCreated) return;
     enterStartDir();
     if (state.insideWorkDir) return;  // never delete from a directory we do not know
-    deleteFile(inWorkDir(workDirMark));
+    takeMarkAway();
     removeWorkDirWhole();
     state.workDirLock.release();
     state.workDirCreated = 0;
