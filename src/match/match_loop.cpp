@@ -58,8 +58,8 @@ RunOptions inLane(RunOptions options, int lane) {
     return options;
 }
 
-// Interleaved, the entry of the next run: the round's next one, or under -x
-// the one the evidence asks for.
+// Interleaved, the entry of the next run: the one the evidence asks for
+// (-s=bayes, -x), or the round's next one (-s=pool resuming such a save).
 int32_t nextPlannedEntry(Loop& loop) {
     int32_t entry = loop.plan.order == RunOrder::byEvidence ? nextEvidenceEntry(loop.plan, runSharesNow(), runDrawRandom())
                                                             : nextRoundEntry(loop.plan, runDrawRandom());

@@ -13,7 +13,7 @@
 struct PlayedRun {
     std::string reportFile = "L";    // the run's report, seen from the WorkDir
     int32_t entry = 0;               // the MatchList entry it played
-    const uint8_t* seats = nullptr;  // robot numbers in seat order
+    const uint8_t* seats = nullptr;  // robot numbers in seat order: the caller's, read only during the call
     std::string errorFile = std::string(errorFileName);  // its game's standard error, seen from the WorkDir
 };
 

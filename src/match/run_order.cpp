@@ -1,4 +1,4 @@
-// The interleaved and the -x orders of the game runs.
+// The rounds and the order by the evidence of the game runs.
 #include "match/run_order.h"
 
 #include <algorithm>

@@ -23,6 +23,11 @@
 
 namespace {
 
+// A new tournament refreshes its standings every tenth of its schedule,
+// whatever interval an M= line asked for: the M= interval is read (and a
+// save keeps the interval in force), but a new schedule replaces it.
+constexpr int32_t refreshPercentOfSchedule = 10;
+
 const char* const duringTournament = "\n\n\nDurante il torneo:\nS: salva la situazione\nQ: abbandona il torneo";
 
 int32_t prepareNewTournament(void (*usageScreens)()) {
@@ -40,7 +45,7 @@ int32_t prepareNewTournament(void (*usageScreens)()) {
     setUpTournament(*commands, fromCommandFile);
     commands.reset();
     int32_t entryCount = buildMatchList();
-    if (state.reportPercent != 0) state.reportInterval = low16(mul32(entryCount, state.reportPercent) / 100);
+    state.reportInterval = low16(mul32(entryCount, refreshPercentOfSchedule) / 100);
     return entryCount;
 }
 
@@ -62,7 +67,7 @@ int32_t prepareResumedTournament() {
 
 // The game line's -m field has four digits in Face2Face and two in 4vs4.
 // Checked before the log set-up, so that a refused start leaves an earlier
-// log alone, on the count that the set-up's adjustment will leave.
+// log alone, on the count that settleRunsPerEntry will leave.
 void checkMatchDigits() {
     int limit = state.faceToFace ? 9999 : 99;
     int16_t matches = state.repeatsPerEntry == 0 ? 1 : state.matchesPerRun;
@@ -73,6 +78,14 @@ void checkMatchDigits() {
 
 }  // namespace
 
+void settleRunsPerEntry() {
+    if (state.reportInterval == 0) state.reportInterval = 1;
+    if (state.repeatsPerEntry == 0) {
+        state.repeatsPerEntry = state.matchesPerRun;
+        state.matchesPerRun = 1;
+    }
+}
+
 // Every stop of the set-up after the WorkDir was made takes away what this
 // run created, so the next start does not find a tournament "in progress".
 void setUpOrAbandon(Loop& loop, bool fresh, void (*usageScreens)()) {
@@ -81,6 +94,7 @@ void setUpOrAbandon(Loop& loop, bool fresh, void (*usageScreens)()) {
     try {
         loop.entryCount = fresh ? prepareNewTournament(usageScreens) : prepareResumedTournament();
         checkMatchDigits();
+        settleRunsPerEntry();
         openMatchLog(loop.entryCount);
         openRunTable(newTable);
     } catch (const ProgramExit& stop) {

@@ -11,3 +11,7 @@
 // opened shows `usageScreens` (the shell's), which end the program; without
 // them (nullptr) it ends with exit code 255 all the same.
 void setUpOrAbandon(Loop& loop, bool fresh, void (*usageScreens)());
+// The loop's two adjustments, made by setUpOrAbandon before the log's header
+// counts the matches: a refresh at least every entry, and runs per entry not
+// yet decided taken from the match count, each run then playing one match.
+void settleRunsPerEntry();

@@ -36,14 +36,6 @@ void requireLogForCounter() {
     fatalStopFromStartDir();
 }
 
-void adjustRunsPerEntry() {
-    if (state.reportInterval == 0) state.reportInterval = 1;
-    if (state.repeatsPerEntry == 0) {
-        state.repeatsPerEntry = state.matchesPerRun;
-        state.matchesPerRun = 1;
-    }
-}
-
 void writeLogHeader(int32_t entryCount) {
     File& log = *state.logStream;
     if (inSecondPhase()) {
@@ -60,7 +52,6 @@ void writeLogHeader(int32_t entryCount) {
 
 void openMatchLog(int32_t entryCount) {
     requireLogForCounter();
-    adjustRunsPerEntry();
     if (state.logMode == 0) return;
     std::string name = std::string(state.tournamentName.view()) + ".log";
     bool append = state.logMode == 2 || inSecondPhase();

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // Log set-up of one call of the match loop, with StartDir current: asks for
-// a log when a counting program has none, makes the loop's two adjustments
-// (refresh interval, runs per entry), opens the log and writes its header.
+// a log when a counting program has none, opens the log and writes its
+// header, which counts the matches of the runs per entry settled before.
 void openMatchLog(int32_t entryCount);
 // The open log's length in bytes, every report pushed to it; 0 without a log.
 int64_t matchLogLength();

@@ -22,7 +22,9 @@ constexpr const char* runTableHeader = "partita,fase,incontro,robot,valore,esito
 void openRunTable(bool fresh);
 
 // One applied run: the entry it played, its robots in seat order, the
-// value, how the robot under test ended and the clock second it saw.
+// value, how the robot under test ended and the clock second it saw. The
+// seats and the value are the caller's (the match loop's run), read only
+// during the call.
 struct TableRun {
     int32_t entry = 0;
     const uint8_t* seats = nullptr;

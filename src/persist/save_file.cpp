@@ -12,9 +12,10 @@
 #include "persist/pool_file.h"
 #include "persist/run_table.h"
 #include "persist/save_commit.h"
+#include "persist/tournament_head.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "persist/tally_file.h"
+#include "persist/side_file.h"
 #include "state/arith.h"
 #include "state/match_list_data.h"
 #include "state/program_stop.h"
@@ -31,8 +32,8 @@ void writeOptionRows(File& out) {
     if (state.outputNameSet) out.print("D=%s\n", state.reportFileName.c_str());
 }
 
-// Row 12, which the tally file repeats. An interleaved save lists every
-// entry as still to play (its runs per entry are in the tally file), and
+// Row 12, which the side file repeats. An interleaved save lists every
+// entry as still to play (its runs per entry are in the side file), and
 // counts the schedule under way as one entry begun: a save has always at
 // least one entry done. The resume takes it off again.
 int32_t entriesDone() {
@@ -46,7 +47,7 @@ int16_t matchesPerEntry() {
 }
 
 void writeRows(File& out, int32_t entryCount) {
-    out.print("9\n");
+    out.print("%d\n", saveFileMark);
     out.print("%d\n", static_cast<int16_t>(state.twoPhase * 2 + state.faceToFace));
     if (state.twoPhase) out.print("%d\n%s\n%d\n", state.phaseOneMatches, state.commandFileName.c_str(), state.leaderCount);
     out.print("%d\n%d\n", state.robotCount, matchesPerEntry());
@@ -135,13 +136,13 @@ void writeSaveFile(int32_t entryCount, const SaveRollback* rollback) {
         saveFailed();
     }
     bool written = writeSaveRows(base + ".dat.tmp", entryCount) && writeValueLines((base + ".mes.tmp").c_str()) &&
-                   writeTallyFile(base + tallyFileExtension + ".tmp", entriesDone());
+                   writeSideFile(base + sideFileExtension + ".tmp", entriesDone());
     if (!written) {
         removeUncommittedSave(base);
         saveFailed();
     }
     // The save file last: it is what a start looks for.
-    extensions.insert(extensions.begin(), {tallyFileExtension, ".mes"});
+    extensions.insert(extensions.begin(), {sideFileExtension, ".mes"});
     extensions.push_back(".dat");
     if (!commitSaveFiles(base, extensions)) saveFailed();
     if (!state.quiet) screenPrint("\n\n Situazione salvata nel file  %s.dat\n", state.tournamentName.c_str());
@@ -270,7 +271,7 @@ int32_t readSaveTail(File& save) {
     readEntriesDone(save, entryCount);
     readSaveOptions(save);
     requireContinuedLog();
-    readTallyFile(state.matchesBefore, entryCount);
+    readSideFile(state.matchesBefore, entryCount);
     if (!state.entryRunsDone.empty()) state.matchesBefore = sub32(state.matchesBefore, 1);
     return entryCount;
 }
@@ -278,5 +279,5 @@ int32_t readSaveTail(File& save) {
 void deleteSaveFiles() {
     deleteFile(std::string(state.tournamentName.view()) + ".dat");
     deleteFile(std::string(state.tournamentName.view()) + ".mes");
-    deleteSaveTallies();
+    deleteSideFile();
 }

@@ -30,6 +30,6 @@ void writeSaveFile(int32_t entryCount, const SaveRollback* rollback = nullptr);
 // MatchList, the entries done, the option rows. Gives entryCount. A damaged
 // save is refused (exit code 255) with the WorkDir removed and the save kept.
 int32_t readSaveTail(File& save);
-// Deletes the save, pool and tally files from StartDir: a resumed
+// Deletes the save, pool and side files from StartDir: a resumed
 // tournament keeps them until it has written a newer save or ended.
 void deleteSaveFiles();

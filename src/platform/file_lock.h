@@ -7,8 +7,9 @@
 // The lock bars nobody from reading, writing or deleting the file (where the
 // system's locks bar access to the bytes they cover, it covers bytes beyond
 // any the file holds), and programs this process starts do not inherit it.
-// The file's name may be deleted while the lock is held: the lock stays on
-// the file until it is let go of, and a test of the name finds no file.
+// The file may be renamed or its name deleted while the lock is held: the
+// lock stays on the file until it is let go of, and a test of the old name
+// finds no file.
 // Paths are as the file layer takes them (platform/files.h).
 #pragma once
 

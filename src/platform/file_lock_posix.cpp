@@ -8,10 +8,10 @@
 #include "platform/file_lock.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -3,17 +3,10 @@
 // for a command file, the option lines.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "persist/option_lines.h"
+#include "persist/tournament_head.h"
 #include "platform/files.h"
-#include "setup/setup_source.h"
 
 // Reads `stream` from its first byte and does the whole set-up; a save file
 // is left after its head for readSaveTail. Ends the program on any failure.
 void setUpTournament(File& stream, int source);
-
-// Acts on one option line of a command file as delivered by the line reader.
-void applyOptionLine(const char* line);

@@ -10,11 +10,11 @@
 
 #include "persist/run_table.h"
 #include "persist/save_commit.h"
-#include "persist/tally_file.h"
+#include "persist/side_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "setup/setup_source.h"
+#include "persist/tournament_head.h"
 #include "state/refusals.h"
 #include "state/tournament_state.h"
 
@@ -103,7 +103,7 @@ void refuseReportOverInput() {
     const std::string report(state.reportFileName.view());
     std::vector<std::string> own = {std::string(state.commandFileName.view()), withExtension(".mem"), withExtension(".mes"),
                                     withExtension(".dat"), withExtension(".log"), withExtension(".csv"), withExtension(".svg"),
-                                    withExtension(tallyFileExtension), withExtension(runTableExtension),
+                                    withExtension(sideFileExtension), withExtension(runTableExtension),
                                     withExtension(commitRecordExtension), std::string(state.tournamentName.view()),
                                     "crobots.exe", "ppc.exe", "patch.dat", "cmnd"};
     for (int slot = 0; slot < state.robotCount; ++slot) own.push_back(entryOf(slot));
@@ -156,7 +156,7 @@ const char* toolNamed(std::string_view name) {
 }  // namespace
 
 void refuseToolFileNames() {
-    constexpr std::array ownExtensions = {".dat", ".mes", tallyFileExtension, ".sco", ".csv", ".svg", ".log"};
+    constexpr std::array ownExtensions = {".dat", ".mes", sideFileExtension, ".sco", ".csv", ".svg", ".log"};
     for (const char* extension : ownExtensions) {
         const std::string file = withExtension(extension);
         if (const char* tool = toolNamed(file)) refuseOverTool(file, tool);

@@ -66,18 +66,48 @@ void writeWorkDirMark() {
     if (mark != nullptr) mark->print("%s\n", state.tournamentName.c_str());
 }
 
+// The mark's name once the clean-up has begun: no command goes there any
+// more, and a start that finds it with nobody holding its lock knows that a
+// tournament died in its clean-up.
+constexpr const char* endingMark = "tornix.fine";
+
+// The mark is taken away for the senders, its lock (and its file) kept
+// until the WorkDir has gone.
+void takeMarkAway() {
+    if (!renameFile(inWorkDir(workDirMark), inWorkDir(endingMark))) deleteFile(inWorkDir(workDirMark));
+}
+
+// The mark of a WorkDir whose tournament no longer runs, as it ran or as
+// its clean-up renamed it; "" when a tournament holds it or there is none.
+std::string deadMark() {
+    for (const char* name : {workDirMark, endingMark}) {
+        const std::string mark = inWorkDir(name);
+        const LockHolder holder = FileLock::test(mark);
+        if (holder == LockHolder::nobody) return mark;
+        if (holder == LockHolder::other) return "";
+    }
+    return "";
+}
+
 // Long enough for any sender caught between its two looks at the mark.
 constexpr double removalPatience = 2.0;
 
 // From StartDir: what is left in the WorkDir goes, its lanes with it, until
 // the directory itself goes, since a command sent meanwhile (see the sender)
-// or a killed game's last words may add a file between two looks.
-bool removeWorkDirWhole() {
+// or a killed game's last words may add a file between two looks. `mark` is
+// the lock on the taken-away mark, let go of once the directory has gone,
+// or once its file, deleted, still has its name: where a file held open
+// keeps its name until it is closed (Windows), it would keep the WorkDir.
+bool removeWorkDirWhole(FileLock& mark) {
     const std::string_view name = state.tournamentName.view();
     const double giveUpAt = steadySeconds() + removalPatience;
     for (;;) {
         removeLaneDirectories(name);
-        if (removeDirectoryWhole(name) || !pathExists(name)) return true;
+        if (removeDirectoryWhole(name) || !pathExists(name)) {
+            mark.release();
+            return true;
+        }
+        if (pathExists(inWorkDir(endingMark))) mark.release();
         if (steadySeconds() > giveUpAt) return false;
         std::this_thread::yield();
     }
@@ -156,17 +186,14 @@ void settleRobotUnderTest() {
 }  // namespace
 
 bool removeDeadWorkDir() {
-    const std::string mark = inWorkDir(workDirMark);
-    if (FileLock::test(mark) != LockHolder::nobody) return false;
+    const std::string mark = deadMark();
+    if (mark.empty()) return false;
     // Held while it goes, so that a second start that finds it meanwhile
-    // leaves it alone; its mark goes first, as at every clean-up.
+    // leaves it alone; its mark is taken away first, as at every clean-up.
     FileLock takenOver;
     if (!takenOver.take(mark, false)) return false;
-    deleteFile(mark);
-    // Where a file open elsewhere keeps its name until it is closed
-    // (Windows), the directory goes only once the lock's file is closed.
-    takenOver.release();
-    if (!removeWorkDirWhole()) return false;
+    takeMarkAway();
+    if (!removeWorkDirWhole(takenOver)) return false;
     screenPrint("Avviso: rimossa la directory %s di un torneo non piu' in corso\n", state.tournamentName.c_str());
     return true;
 }
@@ -220,12 +247,7 @@ void cleanUpWorkDir() {
     if (!state.workDirCreated && FileLock::test(mark) == LockHolder::other) return;
     // The mark goes first: a command sent from now on finds no tournament
     // and takes itself back, and one that came before is swept with the rest.
-    if (state.workDirCreated) {
-        deleteFile(mark);
-        // A name that is gone needs no lock; on Windows the file's name
-        // stays, keeping the WorkDir, until the lock's file is closed.
-        state.workDirLock.release();
-    }
+    if (state.workDirCreated) takeMarkAway();
     enterWorkDir();
     if (state.insideWorkDir) {
         removeLanes();
@@ -243,7 +265,7 @@ void cleanUpWorkDir() {
     deleteStagedTools();
     // A WorkDir this run made goes whole, whatever the runs left in it.
     if (state.workDirCreated) {
-        removeWorkDirWhole();
+        removeWorkDirWhole(state.workDirLock);
     } else {
         deleteFile(mark);
         removeDirectory(state.tournamentName.view());
@@ -256,9 +278,9 @@ void abandonWorkDir() {
     if (!state.workDirCreated) return;
     enterStartDir();
     if (state.insideWorkDir) return;  // never delete from a directory we do not know
-    deleteFile(inWorkDir(workDirMark));
-    state.workDirLock.release();  // before the removal, as in cleanUpWorkDir
-    removeWorkDirWhole();
+    takeMarkAway();
+    removeWorkDirWhole(state.workDirLock);
+    state.workDirLock.release();
     state.workDirCreated = 0;
 }
 
@@ -276,11 +298,3 @@ void registerStopCleanUps() {
                      .intoWorkDir = enterWorkDir});
 }
 }  // namespace
-
-void setupError(int kind) {
-    if (state.workDirCreated) deleteStagedTools();
-    if (kind == commandFileError) screenPrint("\nErrore nel file .rob\n");
-    else if (kind == saveFileError) screenPrint("\nErrore nel file .dat\n");
-    else screenPrint("\nErrore nella compilazione\n");
-    endProgram(255);
-}

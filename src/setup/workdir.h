@@ -40,7 +40,3 @@ void cleanUpWorkDir();
 // Removes the WorkDir this run made, whatever it holds, when a set-up stops
 // before the match loop; a WorkDir that was there before is never touched.
 void abandonWorkDir();
-// Set-up failure kinds: the command file, the save file, a robot.
-enum SetupErrorKind { commandFileError = 0, saveFileError = 1, compileError = 2 };
-// Prints the kind's message and ends with exit code 255; the WorkDir stays.
-[[noreturn]] void setupError(int kind);

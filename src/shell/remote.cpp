@@ -16,9 +16,6 @@
 
 namespace {
 
-// The named WorkDir's mark, "" when the command goes to the current directory.
-std::string markPath;
-
 [[noreturn]] void refuseNoTournament(const char* directory) {
     screenPrint("Errore\nFile %s non creato\nNessun torneo in corso nella directory %s\n", state.scratchPath.c_str(), directory);
     endProgram(255);
@@ -26,27 +23,30 @@ std::string markPath;
 
 // A tournament runs there while its program holds the lock of the mark: a
 // mark nobody holds was left by one that no longer runs.
-bool tournamentRuns() { return FileLock::test(markPath) == LockHolder::other; }
+bool tournamentRuns(const std::string& markPath) { return FileLock::test(markPath) == LockHolder::other; }
 
 // The "cmnd" file inside the named WorkDir, or in the current directory.
 // An empty name names no tournament (it would otherwise give "/cmnd").
-void composeCommandPath(const char* word, int argc, char** argv) {
+// Gives the named WorkDir's mark, "" when the command goes to the current
+// directory.
+std::string composeCommandPath(const char* word, int argc, char** argv) {
     if (argc < 3 || argv[2][0] == '\0') {
         if (std::strcmp(word, "aggiorna") == 0) {
             screenPrint("Errore\nSpecificare il nome del torneo\n");
             endProgram(255);
         }
         state.scratchPath.set("cmnd");
-        return;
+        return "";
     }
     std::string path = argv[2];
     if (path.empty() || path.back() != '/') path += '/';
-    markPath = path + workDirMark;
+    const std::string markPath = path + workDirMark;
     path += "cmnd";
     if (!state.scratchPath.set(path)) refuseLongText("il percorso del torneo", path.c_str(), static_cast<int>(ScratchText::capacity));
     // Only a directory marked by a running tournament gets the file: any
     // other directory may hold a file of that name of its own.
-    if (!tournamentRuns()) refuseNoTournament(argv[2]);
+    if (!tournamentRuns(markPath)) refuseNoTournament(argv[2]);
+    return markPath;
 }
 
 // Written beside the final name and renamed into place, so that a running
@@ -67,7 +67,7 @@ bool writeCommandFile(const char* word) {
 
 void sendRemoteCommand(const char* word, int argc, char** argv) {
     showFirstBanner();
-    composeCommandPath(word, argc, argv);
+    const std::string markPath = composeCommandPath(word, argc, argv);
     if (!writeCommandFile(word)) {
         screenPrint("Errore\nFile %s non creato\n", state.scratchPath.c_str());
         endProgram(255);
@@ -75,7 +75,7 @@ void sendRemoteCommand(const char* word, int argc, char** argv) {
     // The tournament's clean-up takes the mark away before it removes what
     // is left: a command that landed once the mark had gone might be left
     // behind, and so takes itself back.
-    if (!markPath.empty() && !tournamentRuns()) {
+    if (!markPath.empty() && !tournamentRuns(markPath)) {
         deleteFile(state.scratchPath.view());
         refuseNoTournament(argv[2]);
     }

@@ -11,7 +11,7 @@
 #include "match/match_loop.h"
 #include "persist/save_commit.h"
 #include "persist/save_file.h"
-#include "persist/tally_file.h"
+#include "persist/side_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -83,7 +83,7 @@ bool decideNewOrResume() {
     // A tournament whose WorkDir is still there is running, or not ours:
     // its save is not ours to finish.
     if (!pathExists(state.tournamentName.view())) finishInterruptedSave(std::string(state.tournamentName.view()));
-    requireRegularIfPresent(std::string(state.tournamentName.view()) + tallyFileExtension);
+    requireRegularIfPresent(std::string(state.tournamentName.view()) + sideFileExtension);
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(".dat");
     requireRegularIfPresent(state.scratchPath.view());

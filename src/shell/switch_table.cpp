@@ -118,24 +118,25 @@ void readStop(std::string_view arg) {
 }
 
 // Every switch the program knows, in the order of the usage screen, where
-// each shows its line: a new switch is one more row here.
+// each shows its line: a new switch is one more row here (and, if a save
+// keeps it in the side file, one more row of persist/kept_switches).
 constexpr SwitchRule switchTable[] = {
-    {'d', readOutputName, "-d=x  : files di output del tipo x.est\n"},
-    {'r', readTestedRobot, "-r=x.r: aggiunge x.r come primo robot\n"},
-    {'f', readFaceToFace, "-f    : attiva modalita' Face2Face\n"},
-    {'a', readTwoPhase, "-a[=x]: esegue il torneo F2F e poi il 4vs4 (F2F con x ripetizioni per incontro)\n"},
-    {'m', readMatches, "-m=x  : x incontri per match \n"},
-    {'t', readLogSwitch, "-t    : crea il file di log  \n"},
-    {'c', readCounter, "\"-c=x\": esegue il prog. esterno di conteggio (p.es. \"-c=puntex torneo /a\")\n"},
-    {'q', readQuiet, "-q    : modalita' 'QUIET' per i batch\n"},
-    {'w', readWinReward, "-w=x  : premio per vittoria (default=3)\n"},
-    {'p', readDrawReward, "-p=x  : premio per pareggio (default=0)\n"},
-    {'l', readLossPenalty, "-l=x  : penalita' per sconfitta (default=1)\n"},
-    {'s', readDrawPolicy, "-s=x  : scelta del valore: pool (default) o bayes\n"},
-    {'j', readLanes, "-j[=x]: x partite alla volta, da 1 a %d (default=1; -j: una per processore)\n"},
-    {'x', readStop, "-x[=c]: si ferma quando il migliore e' noto al c %% (80-99.9, default=95)\n"},
-    {'h', nullptr, nullptr},
-    {'?', nullptr, nullptr},
+    {'d', readOutputName, "-d=x  : files di output del tipo x.est\n", KeptIn::nowhere},
+    {'r', readTestedRobot, "-r=x.r: aggiunge x.r come primo robot\n", KeptIn::saveFile},
+    {'f', readFaceToFace, "-f    : attiva modalita' Face2Face\n", KeptIn::saveFile},
+    {'a', readTwoPhase, "-a[=x]: esegue il torneo F2F e poi il 4vs4 (F2F con x ripetizioni per incontro)\n", KeptIn::saveFile},
+    {'m', readMatches, "-m=x  : x incontri per match \n", KeptIn::saveFile},
+    {'t', readLogSwitch, "-t    : crea il file di log  \n", KeptIn::saveFile},
+    {'c', readCounter, "\"-c=x\": esegue il prog. esterno di conteggio (p.es. \"-c=puntex torneo /a\")\n", KeptIn::saveFile},
+    {'q', readQuiet, "-q    : modalita' 'QUIET' per i batch\n", KeptIn::nowhere},
+    {'w', readWinReward, "-w=x  : premio per vittoria (default=3)\n", KeptIn::sideFile},
+    {'p', readDrawReward, "-p=x  : premio per pareggio (default=0)\n", KeptIn::sideFile},
+    {'l', readLossPenalty, "-l=x  : penalita' per sconfitta (default=1)\n", KeptIn::sideFile},
+    {'s', readDrawPolicy, "-s=x  : scelta del valore: pool (default) o bayes\n", KeptIn::sideFile},
+    {'j', readLanes, "-j[=x]: x partite alla volta, da 1 a %d (default=1; -j: una per processore)\n", KeptIn::nowhere},
+    {'x', readStop, "-x[=c]: si ferma quando il migliore e' noto al c %% (80-99.9, default=95)\n", KeptIn::sideFile},
+    {'h', nullptr, nullptr, KeptIn::nowhere},
+    {'?', nullptr, nullptr, KeptIn::nowhere},
 };
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "platform/async_runner.h"
 #include "platform/interrupts.h"
+#include "platform/console.h"
 #include "platform/program_end.h"
+#include "state/tournament_state.h"
 
 namespace {
 
@@ -47,6 +49,14 @@ void endStop(int code) {
     // A stop that an interrupt caused (its program ended by it) ends by the interrupt.
     if (Interrupt interrupt = pendingInterrupt()) endProgramByInterrupt(interrupt);
     endProgram(code);
+}
+
+void setupError(int kind) {
+    if (state.workDirCreated) run(cleanUps.stagedTools);
+    if (kind == commandFileError) screenPrint("\nErrore nel file .rob\n");
+    else if (kind == saveFileError) screenPrint("\nErrore nel file .dat\n");
+    else screenPrint("\nErrore nella compilazione\n");
+    endProgram(255);
 }
 
 void refusedFileStop() {

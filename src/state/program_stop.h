@@ -33,6 +33,12 @@ void setErrorStopAction(std::function<void()> action);
 // Ends the program with `code`, or by the interrupt that is pending.
 [[noreturn]] void endStop(int code);
 
+// Set-up failure kinds: the command file, the save file, a robot.
+enum SetupErrorKind { commandFileError = 0, saveFileError = 1, compileError = 2 };
+// Prints the kind's message and ends with exit code 255; the WorkDir stays,
+// without the tools this run staged in it.
+[[noreturn]] void setupError(int kind);
+
 // A file read at the start is refused, its message printed: the staged
 // files and the WorkDir go (the file itself stays for the user to look at),
 // and the program ends with exit code 255.

@@ -50,7 +50,6 @@ struct TournamentState {
     int32_t matchIndex = 0;          // MatchList entry being built, shuffled or played
     int32_t matchesBefore = 0;       // entries played by earlier runs of a resumed tournament
     int16_t reportInterval = 0;      // standings refreshed after every reportInterval-th entry
-    int16_t reportPercent = 10;      // share of a new schedule, in percent, between refreshes
     int16_t outputNameSet = 0;       // flag: a D= option named the report file
     int16_t logMode = 0;             // 0 no log, 1 log with header, 2 resumed log continued
     std::unique_ptr<File> logStream; // the open match log

@@ -18,7 +18,7 @@
 // drawPolicy of the tournament record.
 enum : int16_t { poolDraw = 0, bayesDraw = 1 };
 
-// "pool" or "bayes", as the switch and the tally file write them.
+// "pool" or "bayes", as the switch and the side file write them.
 const char* drawPolicyName(int16_t policy);
 // The policy named `name`; false for any other text.
 bool drawPolicyNamed(std::string_view name, int16_t& policy);

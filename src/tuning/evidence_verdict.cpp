@@ -7,6 +7,24 @@
 
 #include "tuning/best_value_rule.h"
 
+namespace {
+
+// Values named in a verdict: the first few, then how many more.
+constexpr std::size_t namedInVerdict = 6;
+
+}  // namespace
+
+std::string listOfValues(const std::vector<std::string_view>& values) {
+    std::size_t shown = values.size() > namedInVerdict ? namedInVerdict : values.size();
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += (i + 1 == shown && shown == values.size()) ? " e " : ", ";
+        text += values[i];
+    }
+    if (shown < values.size()) text += " e altri " + std::to_string(values.size() - shown);
+    return text;
+}
+
 std::string confidenceText(double confidence) {
     char text[48];
     long tenths = std::lround(confidence * 10);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tuning/value_evidence.h"
@@ -11,3 +12,6 @@
 std::string evidenceVerdict(const std::vector<ValueEvidence>& values, int leader, double confidence);
 // A confidence as the verdict writes it: "95", "99.9".
 std::string confidenceText(double confidence);
+// Values as a verdict names them: "40", "40 e 50", "40, 50 e 55", then
+// "... e altri 3" past the first six.
+std::string listOfValues(const std::vector<std::string_view>& values);

@@ -1,4 +1,4 @@
-// Per-value tallies, the Wilson score interval and the verdict.
+// Per-value tallies, the Wilson score interval and the percent text.
 #include "tuning/value_tallies.h"
 
 #include <cmath>
@@ -12,21 +12,7 @@ namespace {
 // z for a two-sided 95 % interval of the normal distribution.
 constexpr double z95 = 1.959963984540054;
 
-// Values named in a verdict: the first few, then how many more.
-constexpr std::size_t namedInVerdict = 6;
-
 }  // namespace
-
-std::string listOfValues(const std::vector<std::string_view>& values) {
-    std::size_t shown = values.size() > namedInVerdict ? namedInVerdict : values.size();
-    std::string text;
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) text += (i + 1 == shown && shown == values.size()) ? " e " : ", ";
-        text += values[i];
-    }
-    if (shown < values.size()) text += " e altri " + std::to_string(values.size() - shown);
-    return text;
-}
 
 OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum) {
     for (StratumTally& s : tally.strata)

@@ -1,7 +1,7 @@
 // Per-value tallies: how every seat of the robot under test ended, counted
 // for the value it was played with, across both phases and across a save.
 // Also the 95 % Wilson score interval of a value's share of wins and the
-// texts of shares and lists of values.
+// text of a share.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,5 @@ WinShare winShare(int32_t wins, int32_t seats);
 // A fraction as a percent with one decimal and a dot ("37.5"), the same in every locale.
 std::string percentText(double fraction);
 
-// Values as a verdict names them: "40", "40 e 50", "40, 50 e 55", then
-// "... e altri 3" past the first six.
-std::string listOfValues(const std::vector<std::string_view>& values);
 // Seats a value needs before the verdict compares with it.
 constexpr int32_t verdictMinSeats = 30;

@@ -1,6 +1,6 @@
 // Every stop ends clean: a stop in the first runs of four lanes leaves no
 // WorkDir; a WorkDir whose tournament no longer runs is removed by the next
-// start, one held by a running tournament and a foreign directory are not;
+// start, a running tournament's and a foreign directory are not;
 // the stop of -x with lanes agrees with every file and leaves no save; a
 // sender racing the end leaves no command behind. The stand-in game waits
 // for a file (CROBOTS_WAIT_FOR) where a test needs runs known to be under way.
@@ -121,34 +121,52 @@ TEST(DeadWorkDir, IsRemovedWithANoticeAndItsSaveResumes) {
     EXPECT_FALSE(exists(dir / "torneo"));
 }
 
-struct LiveWorkDirCase {
+struct FoundWorkDirCase {
     const char* name;
-    bool held;  // a running tournament's mark, its lock held; else a directory of the user's
+    const char* mark;  // the mark found in it, "" for none
+    bool held;         // a running tournament holds its lock
+    bool removed;      // the start removes it (with the notice) and plays
 };
 
-void PrintTo(const LiveWorkDirCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FoundWorkDirCase& c, std::ostream* os) { *os << c.name; }
 
-class LiveWorkDir : public testing::TestWithParam<LiveWorkDirCase> {};
+class FoundWorkDir : public testing::TestWithParam<FoundWorkDirCase> {};
 
-TEST_P(LiveWorkDir, IsRefusedAndLeftUntouched) {
+// A WorkDir, with a lane and files in it, found at the start: what a
+// tournament that no longer runs left goes; a running tournament's, and a
+// directory that is not Tornix's, are refused and left untouched.
+TEST_P(FoundWorkDir, IsRemovedOnlyWhenNobodyHoldsItsMark) {
+    const FoundWorkDirCase& c = GetParam();
     TempDir dir;
     layOutTournament(dir, 3, 1, "40\n");
-    fs::create_directory(dir / "torneo");
-    writeFile(dir / "torneo/mine.txt", "the user's\n");
+    fs::create_directories(dir / "torneo/corsia2");
+    writeFile(dir / "torneo/corsia2/orologio.ok", "");
+    writeFile(dir / "torneo/L", "a report\n");
     std::optional<HeldMark> running;
-    if (GetParam().held) running.emplace(dir / "torneo");
+    if (c.held) running.emplace(dir / "torneo", c.mark);
+    else if (*c.mark != '\0') writeFile(dir / ("torneo/" + std::string(c.mark)), "torneo\r\n");
     const auto before = snapshot(dir / "torneo");
 
     RunResult r = tornix(dir.path(), {"-f", "-q"});
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, inProgress);
-    EXPECT_EQ(snapshot(dir / "torneo"), before);
-    EXPECT_FALSE(exists(dir / "torneo.sco"));
+    if (c.removed) {
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out, deadRemoved);
+        EXPECT_TRUE(exists(dir / "torneo.sco"));
+        EXPECT_FALSE(exists(dir / "torneo"));
+    } else {
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.out, inProgress);
+        EXPECT_EQ(snapshot(dir / "torneo"), before);
+        EXPECT_FALSE(exists(dir / "torneo.sco"));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Start, LiveWorkDir,
-                         testing::Values(LiveWorkDirCase{"HeldByARunningTournament", true},
-                                         LiveWorkDirCase{"WithoutAMark", false}),
+INSTANTIATE_TEST_SUITE_P(Start, FoundWorkDir,
+                         testing::Values(FoundWorkDirCase{"LeftByAKill", "tornix.run", false, true},
+                                         FoundWorkDirCase{"LeftByAKillInItsCleanUp", "tornix.fine", false, true},
+                                         FoundWorkDirCase{"OfARunningTournament", "tornix.run", true, false},
+                                         FoundWorkDirCase{"OfATournamentCleaningUp", "tornix.fine", true, false},
+                                         FoundWorkDirCase{"WithoutAMark", "", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // "Torneo concluso dopo N partite su M: ..." gives N, or -1 without the line.

@@ -42,9 +42,7 @@ std::vector<long> secondsInLog(const std::string& log) {
 // The standard small tournament with `game` as crobots.exe (unpatched: -g).
 void layOutWithGame(const TempDir& dir, const std::string& game, const std::string& options = "T\n") {
     layOutTournament(dir, 3, 4, "40\n", options);
-    // MinGW's copy_file refuses to overwrite: the stand-in laid out goes first.
-    fs::remove(dir / "crobots.exe");
-    fs::copy_file(game, dir / "crobots.exe");
+    writeFile(dir / "crobots.exe", readFile(game));
 }
 
 std::string besideTornix(const std::string& name) { return (fs::path(TORNIX_BIN).parent_path() / name).string(); }
@@ -118,6 +116,49 @@ TEST(WindowsClock, MissingDllIsReported) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(occurrences(r.out, missingNotice), 1) << r.out;
     expectTheRealClock(secondsInLog(readFile(dir / "torneo.log")), 12);
+}
+
+// The DLL found and loaded, yet the runs do not reach it: a game that starts
+// the real one tells, by the mark it does not leave, and the notice comes
+// once while the runs go on and again among the closing lines (not under -q).
+TEST(WindowsClock, AGameTheDllDoesNotReachIsNoticedFromItsFirstRun) {
+    const std::string notice =
+        "\nAvviso: il gioco non ha usato tornix_clock32.dll: le partite possono avere lo\n"
+        "stesso secondo (crobots.exe avvia un altro programma, o legge l'ora altrove)\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int notices;
+    };
+    const Case cases[] = {{"one run at a time", {"-f"}, 2}, {"in lanes", {"-f", "-j=3"}, 2}, {"quiet", {"-f", "-q"}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        layOutWithGame(dir, besideTornix("wrapper_game.exe"));
+        RunResult r = tornix(dir.path(), c.args,
+                             {.input = "xxxx", .env = {{"CROBOTS_BUILD", "3.4"}, {"CROBOTS_WRAPPED", CROBOTS_BIN}}});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(occurrences(r.out, notice), c.notices) << r.out;
+        EXPECT_EQ(occurrences(r.out, "Avviso"), c.notices) << r.out;
+        if (c.notices > 0) {
+            EXPECT_EQ(r.out.substr(r.out.size() - notice.size()), notice) << "the last of the closing lines";
+        }
+        expectTheRealClock(secondsInLog(readFile(dir / "torneo.log")), 12);
+    }
+}
+
+// The finer points, in a program of its own beside the DLLs
+// (tests/windows/clock_win32_test.cpp): the headers of games and of what is
+// no game, the settings read as on Linux, the game's exit code through the
+// starter, a starter without its DLL, and games of three C runtimes.
+TEST(WindowsClock, DllsAndStarterWithEveryRuntime) {
+    TempDir dir;
+    std::vector<std::string> args = {CROBOTS_BIN, CROBOTS_STATIC_BIN + std::string(".exe"), besideTornix("crobots64.exe")};
+    for (const char* runtime : {"msvcrt", "msvcr100", "ucrt"})
+        args.push_back(besideTornix("clock_game_" + std::string(runtime) + ".exe"));
+    RunResult r = run(dir.path(), besideTornix("clock_win32_test.exe"), args);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("ok: 0 failed"), std::string::npos) << r.out;
 }
 
 }  // namespace

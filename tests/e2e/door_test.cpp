@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PatchADevice", link("patch.dat", "/dev/zero"), {"-q", "-f"}, notRegular("patch.dat")},
         Refusal{"SaveFileAFifo", fifo("torneo.dat"), {"-q"}, notRegular("torneo.dat")},
         Refusal{"PoolFileOfASaveAFifo", all({save(), fifo("torneo.mes")}), {"-q"}, notRegular("torneo.mes")},
-        Refusal{"TallyFileOfASaveADirectory",
+        Refusal{"SideFileOfASaveADirectory",
                 all({save(), [](const TempDir& dir) { fs::create_directory(dir / "torneo.esi"); }}), {"-q"},
                 notRegular("torneo.esi")},
         // Two robots staged under one name.
@@ -201,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ReportOverTheLog", write("torneo.rob", "4\n1\ntuned.pr\nrook.r\nsniper.r\ncounter.r\nD=torneo.log\n"),
                 {"-q", "-f"}, reportOver("torneo.log", "torneo.log")},
         Refusal{"ReportOverTheSave", nullptr, {"-q", "-f", "-d=torneo.dat"}, reportOver("torneo.dat", "torneo.dat")},
-        // The per-value files would replace the report, or the report the tally file of a save.
+        // The per-value files would replace the report, or the report the side file of a save.
         Refusal{"ReportOverTheValueTable", nullptr, {"-q", "-f", "-d=torneo.csv"}, reportOver("torneo.csv", "torneo.csv")},
         Refusal{"ReportOverTheValueChart", nullptr, {"-q", "-f", "-d=torneo.svg"}, reportOver("torneo.svg", "torneo.svg")},
-        Refusal{"ReportOverTheTallyFile", nullptr, {"-q", "-f", "-d=torneo.esi"}, reportOver("torneo.esi", "torneo.esi")},
+        Refusal{"ReportOverTheSideFile", nullptr, {"-q", "-f", "-d=torneo.esi"}, reportOver("torneo.esi", "torneo.esi")},
         Refusal{"ReportOverTheRunTable", nullptr, {"-q", "-f", "-d=torneo.partite.csv"},
                 reportOver("torneo.partite.csv", "torneo.partite.csv")},
         // Found only once the WorkDir is made, which the stop takes away again.

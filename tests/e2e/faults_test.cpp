@@ -285,8 +285,7 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, &status_, 0);
         }
-        stop_ = true;
-        reader_.join();
+        stopReader();
         close(master_);
         close(terminal_);
     }
@@ -308,10 +307,29 @@ public:
     std::optional<int> end(int seconds = 30) {
         bool done = waitUntil([&] { return waitpid(pid_, &status_, WNOHANG) == pid_; }, seconds);
         ended_ = done;
+        if (done) takeTheRest();
         return done ? std::optional<int>(status_) : std::nullopt;
     }
 
 private:
+    void stopReader() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+    }
+    // Once the program has ended, everything it wrote already waits in the
+    // terminal: the reader stops and the rest is read here, so that the
+    // screen is whole when the test looks at it.
+    void takeTheRest() {
+        stopReader();
+        char buf[4096];
+        struct pollfd p = {master_, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            std::lock_guard<std::mutex> lock(mutex_);
+            screen_.append(buf, static_cast<std::size_t>(n));
+        }
+    }
     // Reads what the program writes, so that it never blocks on a full terminal.
     void drain() {
         char buf[4096];

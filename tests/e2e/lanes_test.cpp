@@ -563,7 +563,7 @@ std::size_t savedInterleavedRuns(const TempDir& dir) {
 
 struct GarbledCase {
     int lanes;
-    bool interleaved;  // -s=bayes: the runs go in rounds, and the save keeps every result applied
+    bool interleaved;  // -s=bayes: the runs go by the evidence, and the save keeps every result applied
 };
 
 void PrintTo(const GarbledCase& c, std::ostream* os) { *os << c.lanes << " lanes" << (c.interleaved ? ", interleaved" : ""); }

@@ -1,7 +1,7 @@
 // Per-value results end to end: a tournament whose game writes each run's
 // value into the log, so that the log can be replayed and the table checked
 // against it; the tallies carried through save, resume and a second save; a
-// damaged tally file refused; a save without one resumed.
+// damaged side file refused; a save without one resumed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,7 +82,7 @@ Tallies tableCounts(const std::string& csv) {
     return tallies;
 }
 
-// The tally file's counts per value; each value's rows per entry add up to them.
+// The side file's counts per value; each value's rows per entry add up to them.
 Tallies savedCounts(const std::string& esi) {
     Tallies tallies;
     std::vector<std::string> rows = dosRows(esi);
@@ -277,7 +277,7 @@ TEST(ValueResults, BayesDrawIsKeptThroughSaveAndResumeWithoutTheSwitch) {
     EXPECT_EQ(dosRows(readFile(dir / "torneo.esi")).at(2), "estrazione pool");
 }
 
-TEST(ValueResults, DamagedTallyFileIsRefusedAndTheSaveKept) {
+TEST(ValueResults, DamagedSideFileIsRefusedAndTheSaveKept) {
     TempDir dir;
     layOutLoggingTournament(dir, 1);
     ASSERT_EQ(tornix(dir.path(), {"-f", "-t"}, {.input = "xS"}).exitCode, 0);
@@ -290,7 +290,7 @@ TEST(ValueResults, DamagedTallyFileIsRefusedAndTheSaveKept) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
-TEST(ValueResults, SaveWithoutATallyFileResumesWithEmptyTalliesAndSaysSo) {
+TEST(ValueResults, SaveWithoutASideFileResumesWithEmptyTalliesAndSaysSo) {
     TempDir dir;
     layOutLoggingTournament(dir, 2, "O\n");
     ASSERT_EQ(tornix(dir.path(), {"-f", "-t"}, {.input = "xS"}).exitCode, 0);
@@ -305,7 +305,7 @@ TEST(ValueResults, SaveWithoutATallyFileResumesWithEmptyTalliesAndSaysSo) {
     EXPECT_EQ(tableCounts(readFile(dir / "torneo.csv")), resumed);
 }
 
-TEST(ValueResults, AnsweringNToTheResumeQuestionDeletesTheTallyFileToo) {
+TEST(ValueResults, AnsweringNToTheResumeQuestionDeletesTheSideFileToo) {
     TempDir dir;
     layOutLoggingTournament(dir, 1);
     ASSERT_EQ(tornix(dir.path(), {"-f"}, {.input = "xS"}).exitCode, 0);
@@ -316,7 +316,7 @@ TEST(ValueResults, AnsweringNToTheResumeQuestionDeletesTheTallyFileToo) {
     EXPECT_FALSE(exists(dir / "torneo.esi"));
 }
 
-// The entries met, as the tally file names them, by the number of robots in them.
+// The entries met, as the side file names them, by the number of robots in them.
 std::map<std::size_t, int> entriesBySize(const std::string& esi) {
     std::map<std::size_t, int> sizes;
     std::vector<std::string> rows = dosRows(esi);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "match/tournament_start.h"
 #include "state/tournament_state.h"
 #include "support/e2e.h"
 #include "support/state_fixture.h"
@@ -29,7 +30,13 @@ protected:
         state.reportInterval = 5;
     }
 
-    Outcome open(int32_t entryCount) { return runCaught([entryCount] { openMatchLog(entryCount); }); }
+    // As the loop's set-up opens it, after its two adjustments.
+    Outcome open(int32_t entryCount) {
+        return runCaught([entryCount] {
+            settleRunsPerEntry();
+            openMatchLog(entryCount);
+        });
+    }
 
     std::string log() {
         if (state.logStream) state.logStream->flush();

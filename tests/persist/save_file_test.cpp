@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "match/match_list.h"
+#include "match/tournament_start.h"
 #include "persist/match_log.h"
 #include "setup/command_file.h"
 #include "setup/workdir.h"
@@ -136,6 +137,7 @@ const SaveCase saveCases[] = {
          state.matchesPerRun = 2;
          state.reportInterval = 100;
          state.logMode = 1;
+         settleRunsPerEntry();
          openMatchLog(4);
          setEntries({{0, 1, 2, 3}, {0, 1, 2, 4}, {0, 1, 3, 4}, {0, 2, 3, 4}});
          state.matchIndex = 0;
@@ -455,6 +457,7 @@ TEST_F(SaveRoundTripTest, ResumeRestoresWhatTheSaveHolds) {
             setUpTournament(*in, fromSaveFile);
             entryCount = readSaveTail(*in);
             in.reset();
+            settleRunsPerEntry();
             openMatchLog(entryCount);
         });
         ASSERT_EQ(o.code, -1) << o.out;

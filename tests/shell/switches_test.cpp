@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #ifdef _WIN32
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "persist/kept_switches.h"
+#include "shell/switch_table.h"
 #include "state/number_text.h"
 #include "state/tournament_state.h"
 #include "support/state_fixture.h"
@@ -387,6 +390,22 @@ TEST_F(SwitchesTest, DrawSwitchTakesPoolOrBayes) {
     unit::resetState();
     EXPECT_EQ(state.drawPolicy, 0);  // the pool's draw unless -s says otherwise
     EXPECT_EQ(state.drawPolicySet, 0);
+}
+
+// The switches the table marks as kept in the side file are the ones whose
+// rows the side file writes, each once; no other switch has a row there.
+TEST(SwitchTableTest, TheSwitchesKeptInTheSideFileAreTheOnesWithRowsThere) {
+    std::string marked, rows;
+    for (const SwitchRule& rule : switchRules())
+        if (rule.kept == KeptIn::sideFile) {
+            marked += rule.letter;
+            EXPECT_NE(keptSwitch(rule.letter), nullptr) << rule.letter;
+        }
+    for (const KeptSwitch& kept : keptSwitches()) rows += kept.letter;
+    std::sort(marked.begin(), marked.end());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(marked, rows);
+    EXPECT_EQ(rows, "lpswx");
 }
 
 }  // namespace

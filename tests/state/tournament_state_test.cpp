@@ -21,7 +21,6 @@ TEST(TournamentStateTest, StartsWithTheFixedInitialValues) {
     EXPECT_EQ(fresh.winReward, 3);
     EXPECT_EQ(fresh.drawReward, 0);
     EXPECT_EQ(fresh.lossPenalty, 1);
-    EXPECT_EQ(fresh.reportPercent, 10);
 
     // Everything else starts at zero or empty.
     const int16_t zeros[] = {fresh.robotCount,     fresh.matchesPerRun,   fresh.matchesOverride,

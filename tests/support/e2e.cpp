@@ -212,8 +212,8 @@ bool removeLeftWorkDir(const std::string& path) {
     });
 }
 
-HeldMark::HeldMark(const std::string& dir) {
-    const std::string mark = dir + "/tornix.run";
+HeldMark::HeldMark(const std::string& dir, const std::string& name) {
+    const std::string mark = dir + "/" + name;
     if (!lock_.take(mark, true)) throw std::runtime_error("cannot hold " + mark);
     writeFile(mark, std::filesystem::path(dir).filename().string() + "\n");
 }

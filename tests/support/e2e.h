@@ -76,11 +76,11 @@ bool waitUntil(const std::function<bool()>& condition, int seconds = 60);
 bool removeLeftWorkDir(const std::string& path);
 
 // A directory marked as a running tournament's WorkDir: the mark `tornix.run`
-// written in `dir`, its lock held, as the tournament's program holds it,
-// until the object goes.
+// (or `name`) written in `dir`, its lock held, as the tournament's program
+// holds it, until the object goes.
 class HeldMark {
 public:
-    explicit HeldMark(const std::string& dir);
+    explicit HeldMark(const std::string& dir, const std::string& name = "tornix.run");
     HeldMark(const HeldMark&) = delete;
     HeldMark& operator=(const HeldMark&) = delete;
 

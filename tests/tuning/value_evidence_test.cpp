@@ -94,4 +94,11 @@ TEST(ValueEvidenceTest, ConfidenceIsWrittenToItsTenth) {
     EXPECT_EQ(confidenceText(80), "80");
 }
 
+TEST(ListOfValues, JoinsWithEAndCutsPastSix) {
+    EXPECT_EQ(listOfValues({"40"}), "40");
+    EXPECT_EQ(listOfValues({"40", "50"}), "40 e 50");
+    EXPECT_EQ(listOfValues({"40", "50", "55"}), "40, 50 e 55");
+    EXPECT_EQ(listOfValues({"2", "3", "4", "5", "6", "7", "8", "9"}), "2, 3, 4, 5, 6, 7 e altri 2");
+}
+
 }  // namespace

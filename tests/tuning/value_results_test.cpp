@@ -286,6 +286,23 @@ TEST_F(ValueResultsTest, BothFilesAreWrittenWholeWithCrLfInTheTable) {
     EXPECT_EQ(e2e::listTree(dir()), (std::vector<std::string>{"torneo.csv", "torneo.svg"}));  // no temporary file left
 }
 
+// A value the rule named best after some run stays so in the verdict while
+// it leads, though the evidence of the end alone would not say it (35, not
+// yet told from 45 and 40); one that no longer leads is not named.
+TEST_F(ValueResultsTest, TheVerdictKeepsTheValueTheRuleNamedWhileItLeads) {
+    setPool({"35", "40", "45"});
+    playedIn("45", "0-1", 80, 0, 20);
+    playedIn("45", "0-2", 4, 0, 16);
+    playedIn("40", "0-1", 36, 0, 24);
+    playedIn("40", "0-2", 24, 0, 36);
+    playedIn("35", "0-1", 30, 0, 10);
+    playedIn("35", "0-2", 18, 0, 22);
+    state.bestNamed.set("35");
+    EXPECT_EQ(valueVerdict(results()), "35 e' migliore di tutti gli altri valori (95 %)");
+    state.bestNamed.set("40");
+    EXPECT_EQ(valueVerdict(results()), "35 in testa, ma non ancora distinto da 40 e 45 (95 %): servono altre partite");
+}
+
 // 45 was played mostly against an easy opponent: 80 of 100 there, 4 of 20
 // against a hard one: raw 70.0 %, balanced (81/102 + 5/22) / 2 = 51.1 %, each
 // entry's share drawn to the middle as its Beta(1 + wins, 1 + others)

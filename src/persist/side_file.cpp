@@ -1,4 +1,4 @@
-// The tally file. Its first line names the format and its version, so that
+// The side file. Its first line names the format and its version, so that
 // a later Tornix can tell its own layouts apart; the rows follow:
 //
 //   tornix-esiti 3
@@ -19,28 +19,31 @@
 //   <entry's robots> <runs played>                   per entry, in the save's order
 //
 // An entry's robots are its robot numbers in ascending order joined by '-'.
+// The rows of the switches a save keeps (estrazione, premio, pareggio,
+// penalita, arresto) are written and read through persist/kept_switches.
 // Version 2 files, without the rows from "premio" to "arresto" and the "corse"
 // rows, are still read.
-#include "persist/tally_file.h"
+#include "persist/side_file.h"
 
 #include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "persist/kept_switches.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "state/match_list_data.h"
 #include "state/program_stop.h"
 #include "state/tournament_state.h"
-#include "tuning/draw_policy.h"
+#include "tuning/value_tallies.h"
 
 namespace {
 
 constexpr std::string_view formatLine = "tornix-esiti 3";
 constexpr std::string_view formatLineBefore = "tornix-esiti 2";  // no rewards, clock, log or table rows
 
-std::string fileName() { return std::string(state.tournamentName.view()) + tallyFileExtension; }
+std::string fileName() { return std::string(state.tournamentName.view()) + sideFileExtension; }
 
 [[noreturn]] void damagedTallies() {
     screenPrint("\nErrore nel file %s\n", fileName().c_str());
@@ -105,19 +108,19 @@ std::string headWord(File& in, std::string_view name) {
 
 int32_t headRow(File& in, std::string_view name) { return countOf(headWord(in, name)); }
 
-// A reward or penalty of the save, which its switch overrides.
-void readCopiesRow(File& in, std::string_view name, int16_t& field, int16_t given) {
-    int32_t copies = headRow(in, name);
-    if (copies > poolSlots) damagedTallies();
-    if (!given) field = static_cast<int16_t>(copies);
+// "<row> <value>" of the kept switch `letter`, whose switch, if given,
+// overrides the save's value.
+void readKeptSwitchRow(File& in, char letter) {
+    const KeptSwitch& kept = *keptSwitch(letter);
+    if (!takeKeptSwitch(kept, headWord(in, kept.row))) damagedTallies();
 }
 
 // The rows a save keeps beside the pool's tallies: rewards, clock, and how
 // much of the log and of the per-run table it counts.
 void readKeptRows(File& in) {
-    readCopiesRow(in, "premio", state.winReward, state.winRewardSet);
-    readCopiesRow(in, "pareggio", state.drawReward, state.drawRewardSet);
-    readCopiesRow(in, "penalita", state.lossPenalty, state.lossPenaltySet);
+    readKeptSwitchRow(in, 'w');
+    readKeptSwitchRow(in, 'p');
+    readKeptSwitchRow(in, 'l');
     state.clockOffset = headRow(in, "orologio");
     state.runsInTable = lengthOf(headWord(in, "partite"));
     state.keptLogBytes = lengthOf(headWord(in, "log"));
@@ -196,22 +199,6 @@ void readRow(File& in, const std::set<std::string, std::less<>>& pool) {
     if (!sameCounts(sums, tally.total)) damagedTallies();
 }
 
-// "estrazione pool|bayes": the policy of the save, which -s overrides.
-void readPolicyRow(File& in) {
-    std::string line = requireLine(in);
-    std::vector<std::string_view> words = wordsOf(line);
-    int16_t policy = poolDraw;
-    if (words.size() != 2 || words[0] != "estrazione" || !drawPolicyNamed(words[1], policy)) damagedTallies();
-    if (!state.drawPolicySet) state.drawPolicy = policy;
-}
-
-// "arresto <tenths>": the stop of the save, which -x overrides.
-void readStopRow(File& in) {
-    int32_t tenths = headRow(in, "arresto");
-    if (tenths != 0 && (tenths < 800 || tenths > 999)) damagedTallies();
-    if (!state.stopSet) state.stopTenths = static_cast<int16_t>(tenths);
-}
-
 // The runs played of every entry of an interleaved save, which must be the
 // entries of the save file, in its order.
 void readRunRows(File& in, int32_t entriesSaved) {
@@ -231,10 +218,10 @@ void readTallies(File& in, int32_t entriesDone, int32_t entriesSaved) {
     const bool current = format == formatLine;
     if (!current && format != formatLineBefore) damagedTallies();
     if (headRow(in, "salvataggio") != entriesDone) damagedTallies();
-    readPolicyRow(in);
+    readKeptSwitchRow(in, 's');
     if (current) {
         readKeptRows(in);
-        readStopRow(in);
+        readKeptSwitchRow(in, 'x');
     }
     std::set<std::string, std::less<>> pool = poolValues();
     int32_t rows = headRow(in, "valori");
@@ -256,18 +243,16 @@ std::string countsText(const OutcomeCounts& c) {
 
 }  // namespace
 
-std::string tallyFileText(int32_t entriesDone) {
+std::string sideFileText(int32_t entriesDone) {
     std::string text = std::string(formatLine) + "\n";
     text += "salvataggio " + std::to_string(entriesDone) + "\n";
-    text += std::string("estrazione ") + drawPolicyName(state.drawPolicy) + "\n";
-    text += "premio " + std::to_string(state.winReward) + "\n";
-    text += "pareggio " + std::to_string(state.drawReward) + "\n";
-    text += "penalita " + std::to_string(state.lossPenalty) + "\n";
+    text += keptSwitchRow(*keptSwitch('s'));
+    for (char letter : {'w', 'p', 'l'}) text += keptSwitchRow(*keptSwitch(letter));
     text += "orologio " + std::to_string(state.clockOffset < 0 ? 0 : state.clockOffset) + "\n";
     text += "partite " + std::to_string(state.runsInTable) + "\n";
     text += "log " + std::to_string(state.keptLogBytes < 0 ? 0 : state.keptLogBytes) + "\n";
     text += "tabella " + std::to_string(state.keptTableBytes < 0 ? 0 : state.keptTableBytes) + "\n";
-    text += "arresto " + std::to_string(state.stopTenths) + "\n";
+    text += keptSwitchRow(*keptSwitch('x'));
     text += "valori " + std::to_string(state.valueTallies.values.size()) + "\n";
     for (const ValueTally& t : state.valueTallies.values) {
         text += std::string(t.value.view()) + " " + countsText(t.total) + " " + std::to_string(t.strata.size()) + "\n";
@@ -279,14 +264,14 @@ std::string tallyFileText(int32_t entriesDone) {
     return text;
 }
 
-bool writeTallyFile(const std::string& path, int32_t entriesDone) {
+bool writeSideFile(const std::string& path, int32_t entriesDone) {
     std::unique_ptr<File> out = File::open(path, "wt");
     if (out == nullptr) return false;
-    bool written = out->write(tallyFileText(entriesDone)) && out->commit();
+    bool written = out->write(sideFileText(entriesDone)) && out->commit();
     return out->close() && written;
 }
 
-void readTallyFile(int32_t entriesDone, int32_t entriesSaved) {
+void readSideFile(int32_t entriesDone, int32_t entriesSaved) {
     state.valueTallies = ValueTallies{};
     state.keptLogBytes = state.keptTableBytes = -1;
     state.entryRunsDone.clear();
@@ -298,4 +283,4 @@ void readTallyFile(int32_t entriesDone, int32_t entriesSaved) {
     readTallies(*in, entriesDone, entriesSaved);
 }
 
-void deleteSaveTallies() { deleteFile(fileName()); }
+void deleteSideFile() { deleteFile(fileName()); }

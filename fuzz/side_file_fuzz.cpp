@@ -1,4 +1,4 @@
-// The tally file reader on arbitrary bytes, against a fixed pool: it either
+// The side file reader on arbitrary bytes, against a fixed pool: it either
 // refuses the file (exit code 255, WorkDir removed) or gives tallies of
 // distinct pool values with counts that are no negative numbers and entries
 // that add up to them; what it accepted is written back to the same text.
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "persist/tally_file.h"
+#include "persist/side_file.h"
 #include "state/tournament_state.h"
 
 namespace {
@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::makeDirectory("fz");
     std::string text(reinterpret_cast<const char*>(data), size);
     fuzz::writeFile("fz.esi", text);
-    int code = fuzz::exitCodeOf([] { readTallyFile(5); });
+    int code = fuzz::exitCodeOf([] { readSideFile(5); });
     if (code == -1) {
         checkTallies();
-        std::string again = tallyFileText(5);
+        std::string again = sideFileText(5);
         fuzz::writeFile("fz.esi", again);
         state.valueTallies = {};
-        if (fuzz::exitCodeOf([] { readTallyFile(5); }) != -1 || tallyFileText(5) != again)
+        if (fuzz::exitCodeOf([] { readSideFile(5); }) != -1 || sideFileText(5) != again)
             fuzz::fail("accepted tallies do not read back the same");
     } else if (code != 255) {
         fuzz::fail("refused with a code other than 255");

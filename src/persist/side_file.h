@@ -1,21 +1,24 @@
-// The tally file (<tournamentName>.esi) beside a save: the per-value
+// The side file (<tournamentName>.esi) beside a save: what a save of this
+// program keeps beyond the .dat and .mes, whose bytes stay as they always
+// were: the switches the save keeps (persist/kept_switches), the clock of the
+// next game run, how much of the log and of the per-run table the save
+// counts, the runs played of an interleaved schedule, and the per-value
 // tallies, so that a resumed tournament goes on counting where it stopped.
-// The save file and the pool file keep their bytes; this file is extra.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The tally file's extension.
-constexpr const char* tallyFileExtension = ".esi";
+// The side file's extension.
+constexpr const char* sideFileExtension = ".esi";
 
-// The tally file's text for the tallies of the tournament record, marked
+// The side file's text for the tallies of the tournament record, marked
 // with the save's entries-done counter so that it cannot pass for another
 // save's.
-std::string tallyFileText(int32_t entriesDone);
+std::string sideFileText(int32_t entriesDone);
 // Writes that text to `path` in text mode and forces it to the disk; the
 // caller renames it into place. False when it could not be written.
-bool writeTallyFile(const std::string& path, int32_t entriesDone);
+bool writeSideFile(const std::string& path, int32_t entriesDone);
 // On a resume, with StartDir current and the pool loaded: reads the tally
 // file of the save whose entries-done counter is `entriesDone` into the
 // tournament record. Without a file the tallies start empty, and a line
@@ -23,6 +26,6 @@ bool writeTallyFile(const std::string& path, int32_t entriesDone);
 // save: the WorkDir is removed, the save kept, exit code 255.
 // `entriesSaved` is the number of entries the save file lists, which an
 // interleaved save's runs per entry must match.
-void readTallyFile(int32_t entriesDone, int32_t entriesSaved = -1);
-// Deletes the tally file of the tournament's save, here (StartDir).
-void deleteSaveTallies();
+void readSideFile(int32_t entriesDone, int32_t entriesSaved = -1);
+// Deletes the side file of the tournament's save, here (StartDir).
+void deleteSideFile();

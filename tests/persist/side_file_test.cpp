@@ -1,7 +1,7 @@
-// The tally file beside a save: its exact text, a round trip, a save
+// The side file beside a save: its exact text, a round trip, a save
 // without one, and the damaged files that a resume refuses like a damaged
 // save (WorkDir removed, save kept, exit code 255).
-#include "persist/tally_file.h"
+#include "persist/side_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using e2e::dosLines;
 using unit::Outcome;
 using unit::runCaught;
 
-class TallyFileTest : public unit::StateTest {
+class SideFileTest : public unit::StateTest {
 protected:
     void SetUp() override {
         unit::StateTest::SetUp();
@@ -33,11 +33,11 @@ protected:
         setPool({"35", "40", "40", "a,b"});
     }
     Outcome read(int32_t entriesDone) {
-        return runCaught([&] { readTallyFile(entriesDone); });
+        return runCaught([&] { readSideFile(entriesDone); });
     }
 };
 
-TEST_F(TallyFileTest, WritesAFormatLineThenTheSaveCounterThenARowPerValuePlayed) {
+TEST_F(SideFileTest, WritesAFormatLineThenTheSaveCounterThenARowPerValuePlayed) {
     tallySeat("40", "0-1", SeatOutcome::win);
     tallySeat("40", "0-2", SeatOutcome::loss);
     tallySeat("40", "0-1", SeatOutcome::loss);
@@ -49,17 +49,17 @@ TEST_F(TallyFileTest, WritesAFormatLineThenTheSaveCounterThenARowPerValuePlayed)
     state.runsInTable = 4;
     state.keptLogBytes = 5000000000;
     state.keptTableBytes = 321;
-    ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
+    ASSERT_TRUE(writeSideFile("torneo.esi", 7));
     EXPECT_EQ(e2e::readFile(path("torneo.esi")),
               dosLines({"tornix-esiti 3", "salvataggio 7", "estrazione pool", "premio 5", "pareggio 1", "penalita 2", "orologio 123456789",
                         "partite 4", "log 5000000000", "tabella 321", "arresto 0", "valori 2", "40 1 0 2 2", "0-1 1 0 1", "0-2 0 0 1",
                         "a,b 0 1 0 1", "0-1-2-3 0 1 0", "corse 0"}));
     state.drawPolicy = 1;
-    ASSERT_TRUE(writeTallyFile("torneo.esi", 7));
+    ASSERT_TRUE(writeSideFile("torneo.esi", 7));
     EXPECT_NE(e2e::readFile(path("torneo.esi")).find("\r\nestrazione bayes\r\n"), std::string::npos);
 }
 
-TEST_F(TallyFileTest, ReadsBackWhatWasWritten) {
+TEST_F(SideFileTest, ReadsBackWhatWasWritten) {
     ValueTally& forty = state.valueTallies.recordOf("40");
     forty.total = {12, 3, 40};
     stratumOf(forty, "0-1") = {10, 3, 0};
@@ -67,7 +67,7 @@ TEST_F(TallyFileTest, ReadsBackWhatWasWritten) {
     ValueTally& most = state.valueTallies.recordOf("35");
     most.total = {0, 0, 2147483647};
     stratumOf(most, "0-1") = {0, 0, 2147483647};
-    ASSERT_TRUE(writeTallyFile("torneo.esi", 31));
+    ASSERT_TRUE(writeSideFile("torneo.esi", 31));
     ValueTallies written = state.valueTallies;
     state.valueTallies = {};
     Outcome o = read(31);
@@ -98,12 +98,12 @@ TEST_F(TallyFileTest, ReadsBackWhatWasWritten) {
 // A value's count stops at the largest 32-bit number while its entries'
 // counts go on each to their own: what was written reads back, the total
 // being the entries' sum stopped the same way.
-TEST_F(TallyFileTest, CountsStoppedAtTheLargestNumberReadBack) {
+TEST_F(SideFileTest, CountsStoppedAtTheLargestNumberReadBack) {
     ValueTally& forty = state.valueTallies.recordOf("40");
     forty.total = {INT32_MAX, 0, 3};
     stratumOf(forty, "0-1") = {2000000000, 0, 1};
     stratumOf(forty, "0-2") = {200000000, 0, 2};
-    ASSERT_TRUE(writeTallyFile("torneo.esi", 9));
+    ASSERT_TRUE(writeSideFile("torneo.esi", 9));
     state.valueTallies = {};
     Outcome o = read(9);
     ASSERT_EQ(o.code, -1) << o.out;
@@ -121,7 +121,7 @@ TEST_F(TallyFileTest, CountsStoppedAtTheLargestNumberReadBack) {
 }
 
 // The draw goes on as saved, unless the resuming command names one with -s.
-TEST_F(TallyFileTest, ThePolicyOfTheSaveHoldsUnlessASwitchNamesOne) {
+TEST_F(SideFileTest, ThePolicyOfTheSaveHoldsUnlessASwitchNamesOne) {
     const std::string text = "tornix-esiti 2\nsalvataggio 3\nestrazione bayes\nvalori 0\n";
     e2e::writeFile(path("torneo.esi"), text);
     ASSERT_EQ(read(3).code, -1);
@@ -135,7 +135,7 @@ TEST_F(TallyFileTest, ThePolicyOfTheSaveHoldsUnlessASwitchNamesOne) {
 // Format 3 keeps the rewards (unless the resuming command gives them), the
 // clock offset and how much of the log and of the per-run table the save
 // counts; format 2 keeps none of them, and the start's own stay.
-TEST_F(TallyFileTest, TheKeptRowsOfASaveHoldUnlessASwitchGivesThem) {
+TEST_F(SideFileTest, TheKeptRowsOfASaveHoldUnlessASwitchGivesThem) {
     const std::string text = "tornix-esiti 3\nsalvataggio 3\nestrazione pool\npremio 5\npareggio 4\npenalita 2\n"
                              "orologio 16000000\npartite 12\nlog 5000000000\ntabella 640\narresto 0\nvalori 0\ncorse 0\n";
     e2e::writeFile(path("torneo.esi"), text);
@@ -162,7 +162,7 @@ TEST_F(TallyFileTest, TheKeptRowsOfASaveHoldUnlessASwitchGivesThem) {
     EXPECT_EQ(state.keptTableBytes, -1);
 }
 
-TEST_F(TallyFileTest, ASaveWithoutOneStartsEmptyAndSaysSoUnlessQuiet) {
+TEST_F(SideFileTest, ASaveWithoutOneStartsEmptyAndSaysSoUnlessQuiet) {
     state.valueTallies.recordOf("40").total.wins = 5;  // what another tournament left
     Outcome o = read(3);
     EXPECT_EQ(o.code, -1);
@@ -172,7 +172,7 @@ TEST_F(TallyFileTest, ASaveWithoutOneStartsEmptyAndSaysSoUnlessQuiet) {
     EXPECT_EQ(read(3).out, "");
 }
 
-TEST_F(TallyFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
+TEST_F(SideFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
     struct Case {
         const char* name;
         std::string text;
@@ -238,25 +238,25 @@ TEST_F(TallyFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
 // An interleaved save keeps the stop of -x and the runs played of every
 // entry, in the order of the save file's entries; -x on the resuming command
 // wins over the saved stop, and rows that do not fit the saved entries are damage.
-TEST_F(TallyFileTest, StopAndRunsPerEntryReadBackForTheSavedEntries) {
+TEST_F(SideFileTest, StopAndRunsPerEntryReadBackForTheSavedEntries) {
     state.faceToFace = 1;
     state.robotCount = 3;
     seatOf(0, 0) = 0, seatOf(0, 1) = 2;
     seatOf(1, 0) = 1, seatOf(1, 1) = 0;  // seats in any order: the key is ascending
     state.stopTenths = 975;
     state.entryRunsDone = {4, 3};
-    ASSERT_TRUE(writeTallyFile("torneo.esi", 0));
+    ASSERT_TRUE(writeSideFile("torneo.esi", 0));
     EXPECT_EQ(e2e::readFile(path("torneo.esi")),
               dosLines({"tornix-esiti 3", "salvataggio 0", "estrazione pool", "premio 3", "pareggio 0", "penalita 1", "orologio 0",
                         "partite 0", "log 0", "tabella 0", "arresto 975", "valori 0", "corse 2", "0-2 4", "0-1 3"}));
     state.stopTenths = 0;
     state.entryRunsDone.clear();
-    ASSERT_EQ(runCaught([&] { readTallyFile(0, 2); }).code, -1);
+    ASSERT_EQ(runCaught([&] { readSideFile(0, 2); }).code, -1);
     EXPECT_EQ(state.stopTenths, 975);
     EXPECT_EQ(state.entryRunsDone, (std::vector<int32_t>{4, 3}));
     state.stopTenths = 800;
     state.stopSet = 1;
-    ASSERT_EQ(runCaught([&] { readTallyFile(0, 2); }).code, -1);
+    ASSERT_EQ(runCaught([&] { readSideFile(0, 2); }).code, -1);
     EXPECT_EQ(state.stopTenths, 800);
     const std::string kept = "premio 3\npareggio 0\npenalita 1\norologio 0\npartite 0\nlog 0\ntabella 0\n";
     const std::string head = "tornix-esiti 3\nsalvataggio 0\nestrazione pool\n" + kept + "arresto 975\nvalori 0\n";
@@ -270,6 +270,6 @@ TEST_F(TallyFileTest, StopAndRunsPerEntryReadBackForTheSavedEntries) {
     for (const auto& [name, text] : damaged) {
         SCOPED_TRACE(name);
         e2e::writeFile(path("torneo.esi"), text);
-        EXPECT_EQ(runCaught([&] { readTallyFile(0, 2); }).code, 255);
+        EXPECT_EQ(runCaught([&] { readSideFile(0, 2); }).code, 255);
     }
 }
