@@ -262,6 +262,20 @@ bool createSuspended(const std::wstring& application, std::wstring commandLine, 
                           directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &created) != 0;
 }
 
+// Windows runs programs, not scripts: a file that is no Windows program
+// (MZ) is refused as CreateProcessW refuses it, also where wine would hand
+// a "#!" script to the host.
+bool isWindowsProgram(const std::string& path) {
+    const HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    char head[2] = {};
+    DWORD got = 0;
+    const bool read = ReadFile(h, head, sizeof head, &got, nullptr) != 0;
+    CloseHandle(h);
+    return read && got == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
 }  // namespace
 
 std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOptions& options) {
@@ -270,6 +284,7 @@ std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOp
 
 bool startProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
                   StartedProgram& started) {
+    if (!isWindowsProgram(path)) return false;
     StandardHandles handles;
     if (!handles.open(command, options)) return false;
     std::wstring application = widePath(path);

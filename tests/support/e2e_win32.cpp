@@ -295,8 +295,8 @@ bool removeLeftWorkDir(const std::string& path) {
     });
 }
 
-HeldMark::HeldMark(const std::string& dir) {
-    const std::string mark = dir + "/tornix.run";
+HeldMark::HeldMark(const std::string& dir, const std::string& name) {
+    const std::string mark = dir + "/" + name;
     if (!lock_.take(mark, true)) throw std::runtime_error("cannot hold " + mark);
     writeFile(mark, fs::path(dir).filename().string() + "\n");
 }
