@@ -425,6 +425,10 @@ long long gameSecond() {
 #endif
 }
 
+// The second the game read at its start, which seeds its battles: a
+// clock that turns while the game waits or compiles changes nothing.
+long long startSecond = 0;
+
 // The real builds seed from time() alone, its low 16 bits: two runs in the
 // same second play the same battle.
 uint64_t seedFromClock(long long second) { return static_cast<uint64_t>(second) & 0xFFFF; }
@@ -448,7 +452,7 @@ int playTournament(const Options& options, size_t groups, const Voice& voice) {
         for (const Robot& robot : robots)
             std::fprintf(to, "%s: strength %lld\n", robot.name.c_str(), static_cast<long long>(robot.strength));
     }
-    const long long second = gameSecond();
+    const long long second = startSecond;
     Lots lots(voice.isStandIn() ? seedFromEnvironment() : seedFromClock(second));
     long pauseMs = envNumber("CROBOTS_MATCH_MS").value_or(0);
     std::vector<Score> scores(robots.size());
@@ -546,7 +550,7 @@ int main(int argc, char** argv) {
     // Every real build reads the clock at its start to seed its battles; the
     // stand-in does so in every mode, fixed reports included, so that a clock
     // library preloaded into it is reached as in the real game.
-    static_cast<void>(gameSecond());
+    startSecond = gameSecond();
     waitForFile();
     int status = run(argc, argv);
     // A game that fails after doing its work, for the callers' error paths.
