@@ -6,7 +6,7 @@ WIN_BUILD ?= build-windows
 JOBS_WINE ?= $(JOBS)
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test test-sanitize test-thread windows test-windows clean
+.PHONY: all demo test test-shuffle test-sanitize test-thread windows test-windows clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -17,6 +17,14 @@ demo: all
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# The unit tests as one process, in a shuffled order: they must pass so, in
+# any order, as well as one by one under ctest. The seed is said first;
+# SEED=n plays that order again.
+test-shuffle: all
+	@seed=$${SEED:-$$(( $$(od -An -N2 -tu2 /dev/urandom) + 1 ))}; \
+	echo "unit_tests --gtest_shuffle --gtest_random_seed=$$seed"; \
+	cd $(BUILD)/tests && ./unit_tests --gtest_shuffle --gtest_random_seed=$$seed --gtest_brief=1
 
 # The stand-in game runs with the clock library preloaded ahead of the
 # sanitizer runtime, which ASan's link-order check would refuse.

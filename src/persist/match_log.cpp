@@ -74,7 +74,6 @@ int64_t matchLogLength() {
 
 namespace {
 constexpr int commandNotFound = 127;  // the runner's result for a program it cannot start
-// The counting program could not be started: said once, after the standings.
 }  // namespace
 
 void runCounter() {

@@ -32,13 +32,15 @@ void writeOptionRows(File& out) {
     if (state.outputNameSet) out.print("D=%s\n", state.reportFileName.c_str());
 }
 
-// Row 12, which the side file repeats. An interleaved save lists every
-// entry as still to play (its runs per entry are in the side file), and
-// counts the schedule under way as one entry begun: a save has always at
-// least one entry done. The resume takes it off again.
-int32_t entriesDone() {
-    int32_t interleaved = state.entryRunsDone.empty() ? 0 : 1;
-    return add32(add32(add32(state.matchesBefore, state.matchIndex), 1), interleaved);
+// Row 12, which the side file repeats: the entries done, and one more for
+// an interleaved save. Such a save lists every entry as still to play (its
+// runs per entry are in the side file; matchIndex is -1), and counts the
+// schedule under way as one entry begun, so that a save has always at least
+// one entry done. The resume takes that one off again.
+int32_t entriesDoneRow() {
+    const int32_t entriesDone = add32(add32(state.matchesBefore, state.matchIndex), 1);  // matchIndex: the last one done
+    const int32_t scheduleBegun = state.entryRunsDone.empty() ? 0 : 1;
+    return add32(entriesDone, scheduleBegun);
 }
 
 int16_t matchesPerEntry() {
@@ -58,7 +60,7 @@ void writeRows(File& out, int32_t entryCount) {
     int seats = seatsPerEntry(state.faceToFace);
     for (int32_t e = add32(state.matchIndex, 1); e < entryCount; ++e)
         for (int s = 0; s < seats; ++s) out.print("%d\n", static_cast<int8_t>(seatOf(e, s)));
-    out.print("%ld\n", static_cast<long>(entriesDone()));
+    out.print("%ld\n", static_cast<long>(entriesDoneRow()));
     writeOptionRows(out);
 }
 
@@ -136,7 +138,7 @@ void writeSaveFile(int32_t entryCount, const SaveRollback* rollback) {
         saveFailed();
     }
     bool written = writeSaveRows(base + ".dat.tmp", entryCount) && writeValueLines((base + ".mes.tmp").c_str()) &&
-                   writeSideFile(base + sideFileExtension + ".tmp", entriesDone());
+                   writeSideFile(base + sideFileExtension + ".tmp", entriesDoneRow());
     if (!written) {
         removeUncommittedSave(base);
         saveFailed();
@@ -272,6 +274,7 @@ int32_t readSaveTail(File& save) {
     readSaveOptions(save);
     requireContinuedLog();
     readSideFile(state.matchesBefore, entryCount);
+    // The interleaved schedule begun, which row 12 counts as one entry, is not one done.
     if (!state.entryRunsDone.empty()) state.matchesBefore = sub32(state.matchesBefore, 1);
     return entryCount;
 }

@@ -54,8 +54,8 @@ public:
     virtual bool removeDirectoryWhole(const std::string& path) = 0;
     // `path` made absolute from the current directory, "." and ".." taken out.
     virtual std::string absolutePath(const std::string& path) = 0;
-    // The current directory, absolute: kept here, where it is changed, so
-    // that no caller asks the system for it again.
+    // The current directory, absolute: asked for here, where it is changed,
+    // so that no caller asks the system for it itself.
     virtual std::string currentDirectory() = 0;
     // The errno-style code of the last call that failed.
     virtual int lastFailure() = 0;

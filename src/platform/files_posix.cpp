@@ -198,11 +198,7 @@ public:
     }
 
     bool makeDirectory(const std::string& path) override { return mkdir(path.c_str(), 0777) == 0; }
-    bool changeDirectory(const std::string& path) override {
-        if (chdir(path.c_str()) != 0) return false;
-        here_.clear();  // asked for again when it is next wanted
-        return true;
-    }
+    bool changeDirectory(const std::string& path) override { return chdir(path.c_str()) == 0; }
     bool removeDirectory(const std::string& path) override { return rmdir(path.c_str()) == 0; }
     bool deleteFile(const std::string& path) override { return unlink(path.c_str()) == 0 || errno == ENOENT; }
     bool renameFile(const std::string& from, const std::string& to) override {
@@ -240,12 +236,11 @@ public:
         if (path.starts_with('/')) return std::filesystem::path(path).lexically_normal().string();
         return (std::filesystem::path(currentDirectory()) / path).lexically_normal().string();
     }
+    // Asked of the system every time, never kept: a change made past this
+    // layer (a library, a test) is seen at once.
     std::string currentDirectory() override {
-        if (here_.empty()) {
-            std::error_code ignored;
-            here_ = std::filesystem::current_path(ignored).string();
-        }
-        return here_;
+        std::error_code ignored;
+        return std::filesystem::current_path(ignored).string();
     }
     bool removeDirectoryWhole(const std::string& dir) override {
         if (DIR* d = opendir(dir.c_str())) {
@@ -285,9 +280,6 @@ public:
         ::close(source);
         return done;
     }
-
-private:
-    std::string here_;  // the current directory, "" until it is asked for after a change
 };
 
 }  // namespace

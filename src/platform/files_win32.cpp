@@ -183,9 +183,7 @@ public:
         return CreateDirectoryW(widePath(path).c_str(), nullptr) != 0 || failed();
     }
     bool changeDirectory(const std::string& path) override {
-        if (SetCurrentDirectoryW(widePath(path).c_str()) == 0) return failed();
-        here_.clear();
-        return true;
+        return SetCurrentDirectoryW(widePath(path).c_str()) != 0 || failed();
     }
     bool removeDirectory(const std::string& path) override {
         return RemoveDirectoryW(widePath(path).c_str()) != 0 || failed();
@@ -230,15 +228,14 @@ public:
         full.resize(m < n ? m : 0);
         return narrowPath(full);
     }
+    // Asked of the system every time, never kept: a change made past this
+    // layer (a library, a test) is seen at once.
     std::string currentDirectory() override {
-        if (here_.empty()) {
-            const DWORD n = GetCurrentDirectoryW(0, nullptr);
-            std::wstring dir(n, L'\0');
-            const DWORD m = GetCurrentDirectoryW(n, dir.data());
-            dir.resize(m < n ? m : 0);
-            here_ = narrowPath(dir);
-        }
-        return here_;
+        const DWORD n = GetCurrentDirectoryW(0, nullptr);
+        std::wstring dir(n, L'\0');
+        const DWORD m = GetCurrentDirectoryW(n, dir.data());
+        dir.resize(m < n ? m : 0);
+        return narrowPath(dir);
     }
     bool removeDirectoryWhole(const std::string& dir) override {
         WIN32_FIND_DATAW found;
@@ -280,9 +277,6 @@ public:
         // CopyFileW removes a partial copy itself.
         return CopyFileW(widePath(from).c_str(), widePath(to).c_str(), FALSE) != 0 || failed();
     }
-
-private:
-    std::string here_;  // the current directory, "" until it is asked for after a change
 };
 
 }  // namespace

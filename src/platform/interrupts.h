@@ -4,7 +4,8 @@
 // directory first; a second one ends every outside program at once.
 #pragma once
 
-// One interrupt. Which one it is the platform alone reads; `none` is false.
+// One interrupt. Which one it is the platform alone reads; a default-made
+// Interrupt (kind 0) is no interrupt, and tests false.
 struct Interrupt {
     int kind = 0;  // the platform's own number for it; 0 for none
     explicit operator bool() const { return kind != 0; }

@@ -47,7 +47,8 @@ struct TournamentState {
     int16_t matchesOverride = 0;     // count replacing the command file's while matchesOverrideSet
     int16_t twoPhase = 0;            // flag, -a: a Face2Face phase, then a 4vs4 phase
     int16_t phaseOneMatches = 0;     // x of -a=x: matches of the Face2Face phase, 0 = the file's
-    int32_t matchIndex = 0;          // MatchList entry being built, shuffled or played
+    int32_t matchIndex = 0;          // MatchList entry being built, shuffled or played; at a save, the
+                                     // last one done (-1 interleaved: every entry is still to play)
     int32_t matchesBefore = 0;       // entries played by earlier runs of a resumed tournament
     int16_t reportInterval = 0;      // standings refreshed after every reportInterval-th entry
     int16_t outputNameSet = 0;       // flag: a D= option named the report file

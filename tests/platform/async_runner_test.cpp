@@ -131,7 +131,8 @@ TEST_P(AsyncRunnerStarts, EndingAllKillsThoseStillRunning) {
     }
 }
 
+// The parameter is RunOptions.overlapping, named so in each test's name.
 INSTANTIATE_TEST_SUITE_P(Async, AsyncRunnerStarts, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "ByFork" : "BySpawn"; });
+                         [](const auto& info) { return info.param ? "Overlapping" : "NotOverlapping"; });
 
 }  // namespace

@@ -392,9 +392,9 @@ TEST_F(SwitchesTest, DrawSwitchTakesPoolOrBayes) {
     EXPECT_EQ(state.drawPolicySet, 0);
 }
 
-// The switches the table marks as kept in the side file are the ones whose
-// rows the side file writes, each once; no other switch has a row there.
-TEST(SwitchTableTest, TheSwitchesKeptInTheSideFileAreTheOnesWithRowsThere) {
+// The switches the table marks as kept in the side file are the ones with a
+// row in the kept table, each once; no other switch has a row there.
+TEST(SwitchTableTest, TheSwitchesMarkedKeptAreTheOnesWithAKeptRow) {
     std::string marked, rows;
     for (const SwitchRule& rule : switchRules())
         if (rule.kept == KeptIn::sideFile) {
