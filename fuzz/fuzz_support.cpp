@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/stand_in_runner.h"
 #include "shell/startup.h"
 #include "state/tournament_state.h"
 
@@ -36,9 +37,10 @@ int preprocessor(MemoryFileSystem& memory, const std::vector<std::string>& args,
 MemoryFileSystem& makeFiles() {
     // Never destroyed: the clean-up at exit may still delete files.
     static MemoryFileSystem* const memory = new MemoryFileSystem();
-    memory->addProgram("ppc", preprocessor);
+    static StandInRunner* const programs = new StandInRunner(*memory);
+    programs->add("ppc", preprocessor);
     useFileSystem(memory);
-    useProgramRunner(memory);
+    useProgramRunner(programs);
     return *memory;
 }
 

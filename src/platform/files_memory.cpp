@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/command_line.h"
-#include "platform/command_runner.h"
 #include "platform/files.h"
 
 namespace {
@@ -58,20 +57,6 @@ private:
 std::string parentOf(const std::string& place) {
     const std::size_t slash = place.rfind('/');
     return slash == 0 ? "/" : place.substr(0, slash);
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// "ppc" for "ppc", "./PPC.EXE" or "tools/ppc.exe".
-std::string programName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    std::string name = lowerCase(slash == std::string::npos ? path : path.substr(slash + 1));
-    if (name.ends_with(".exe")) name.resize(name.size() - 4);
-    return name;
 }
 
 }  // namespace
@@ -222,10 +207,6 @@ void MemoryFileSystem::removeTree(const std::string& path) {
     const std::string place = placeOf(path);
     if (place == "/") return;
     std::erase_if(nodes_, [&](const auto& entry) { return entry.first == place || isBelow(entry.first, place); });
-}
-
-void MemoryFileSystem::addProgram(const std::string& name, Program program) {
-    programs_[lowerCase(name)] = std::move(program);
 }
 
 MemoryFileSystem::NodePtr MemoryFileSystem::nodeForWriting(const std::string& path, bool truncate, unsigned mode) {
@@ -411,40 +392,4 @@ bool MemoryFileSystem::copyFile(const std::string& from, const std::string& to) 
     if (copy->kind == Node::Kind::file) copy->bytes = source->bytes;
     copy->mode = source->mode & 0777;
     return true;
-}
-
-// NAME, then NAME.exe, in the directory the program runs in ("" = here);
-// no search path: the programs of a memory file system are its stand-ins.
-std::optional<std::string> MemoryFileSystem::programPath(const std::string& name, const std::string& directory) {
-    const std::string base = name.starts_with('/') || directory.empty() ? name : directory + "/" + name;
-    for (const char* suffix : {"", ".exe"}) {
-        if (isRunnable(base + suffix)) return base + suffix;
-    }
-    return std::nullopt;
-}
-
-int MemoryFileSystem::run(const CommandLine& command, const RunOptions& options) {
-    constexpr int notStarted = 127;
-    const std::string directory = hostPath(options.directory);
-    const std::optional<std::string> path = programPath(command.program, directory);
-    if (!path) return notStarted;
-    const auto program = programs_.find(programName(*path));
-    if (program == programs_.end()) return notStarted;
-    const std::string here = cwd_;
-    if (!directory.empty() && !changeDirectory(directory)) return notStarted;
-    std::string out, err;
-    int result = notStarted;
-    const bool redirected = (command.input.empty() || canOpenForReading(command.input)) &&
-                            (command.output.empty() || emptyFile(command.output));
-    if (redirected) {
-        result = program->second(*this, command.args, out, err);
-        if (!command.output.empty()) {
-            if (const NodePtr output = lookUp(command.output)) MemoryFileStream(output, 'a').put(out);
-        }
-    }
-    cwd_ = here;
-    if (!options.errorFile.empty()) {
-        if (const NodePtr errors = lookUp(hostPath(options.errorFile))) MemoryFileStream(errors, 'a').put(err);
-    }
-    return result;
 }

@@ -1,31 +1,20 @@
 // A file system held in memory, for unit tests and fuzz targets: files,
 // directories, hard links, permission bits, a current directory and the null
 // device, with the host's answers and failure codes where the program can
-// tell them apart. Programs are stand-ins registered by name, which
-// runCommand runs while the memory file system is its program runner too
-// (FileSystemSwap makes it both); the runner's overlapping starts
-// (async_runner.h) start host programs only, and fail on a memory file system.
+// tell them apart. The programs run on it are stand-ins
+// (platform/stand_in_runner.h).
 #pragma once
 
-#include <functional>
-#include <map>
-#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/file_system.h"
-#include "platform/program_runner.h"
 
-class MemoryFileSystem final : public FileSystem, public ProgramRunner {
+class MemoryFileSystem final : public FileSystem {
 public:
-    // A program stand-in: its arguments in, its exit status out. What it
-    // prints goes to `out` and `err`, which the runner sends where the line
-    // and the run's options say. It runs in its own directory.
-    using Program = std::function<int(MemoryFileSystem& files, const std::vector<std::string>& args,
-                                      std::string& out, std::string& err)>;
-
     // An empty root as the current directory, and the null device.
     MemoryFileSystem();
 
@@ -40,8 +29,6 @@ public:
     int modeOf(const std::string& path);
     // Removes what lies at `path` and, for a directory, everything below it.
     void removeTree(const std::string& path);
-    // `name` without directory or ".exe", in any case, runs `program`.
-    void addProgram(const std::string& name, Program program);
 
     std::unique_ptr<FileStream> open(const std::string& path, char mode) override;
     bool makeDirectory(const std::string& path) override;
@@ -64,7 +51,6 @@ public:
     bool canOpenForReading(const std::string& path) override;
     bool emptyFile(const std::string& path) override;
     bool copyFile(const std::string& from, const std::string& to) override;
-    int run(const CommandLine& command, const RunOptions& options) override;
 
     struct Node {
         enum class Kind { file, directory, device } kind;
@@ -88,7 +74,6 @@ private:
     bool fail(int code);
     // Opens for writing: creates, or truncates when `truncate`.
     NodePtr nodeForWriting(const std::string& path, bool truncate, unsigned mode);
-    std::optional<std::string> programPath(const std::string& name, const std::string& directory);
 
     // Hashed and compared here, byte by byte: the standard ones call memcmp,
     // which a fuzzer's hooks watch at every call.
@@ -99,27 +84,18 @@ private:
         bool operator()(const std::string& a, const std::string& b) const noexcept;
     };
     std::unordered_map<std::string, NodePtr, PathHash, PathEqual> nodes_;
-    std::map<std::string, Program> programs_;
     std::string cwd_ = "/";
     int failure_ = 0;
 };
 
-// Makes a file system current for as long as it lives, then the one before;
-// a memory file system runs the programs too.
+// Makes a file system current for as long as it lives, then the one before.
 class FileSystemSwap {
 public:
     explicit FileSystemSwap(FileSystem& replacement) : before_(useFileSystem(&replacement)) {}
-    explicit FileSystemSwap(MemoryFileSystem& replacement)
-        : before_(useFileSystem(&replacement)), runnerBefore_(useProgramRunner(&replacement)), runnerSwapped_(true) {}
-    ~FileSystemSwap() {
-        useFileSystem(before_);
-        if (runnerSwapped_) useProgramRunner(runnerBefore_);
-    }
+    ~FileSystemSwap() { useFileSystem(before_); }
     FileSystemSwap(const FileSystemSwap&) = delete;
     FileSystemSwap& operator=(const FileSystemSwap&) = delete;
 
 private:
     FileSystem* before_;
-    ProgramRunner* runnerBefore_ = nullptr;
-    bool runnerSwapped_ = false;
 };

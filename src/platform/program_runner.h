@@ -1,7 +1,7 @@
 // Where runCommand's outside programs run: as processes of the host by
-// default. Tests and fuzz targets put stand-ins in their place (the memory
-// file system's, platform/files_memory.h), so that a run of the set-up
-// starts no process.
+// default. Tests and fuzz targets put stand-ins in their place
+// (platform/stand_in_runner.h), so that a run of the set-up starts no
+// process.
 #pragma once
 
 struct CommandLine;

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/files_memory.h"
 #include "platform/command_runner.h"
+#include "platform/stand_in_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -221,19 +222,21 @@ INSTANTIATE_TEST_SUITE_P(BothHosts, FileSystemTest, ::testing::Values(Host::posi
 
 TEST(MemoryFileSystemTest, StandInRunsInItsDirectoryWithItsRedirections) {
     MemoryFileSystem memory;
+    StandInRunner programs(memory);
     FileSystemSwap swap(memory);
+    ProgramRunnerSwap runnerSwap(programs);
     memory.addFile("/w/t/ppc.exe", "", 0755);
     memory.addFile("/w/t/r.pr", "source");
     memory.addFile("/w/t/off", "", 0644);
     std::vector<std::string> seen;
-    memory.addProgram("ppc", [&](MemoryFileSystem& files, const std::vector<std::string>& args, std::string& out,
-                                 std::string& err) {
+    programs.add("ppc", [&](MemoryFileSystem& files, const std::vector<std::string>& args, std::string& out,
+                            std::string& err) {
         seen = args;
         out = "printed";
         err = "complained";
         return files.contents(args[0]).value_or("") == "source" ? 0 : 3;
     });
-    memory.addProgram("off", [](MemoryFileSystem&, const std::vector<std::string>&, std::string&, std::string&) { return 0; });
+    programs.add("off", [](MemoryFileSystem&, const std::vector<std::string>&, std::string&, std::string&) { return 0; });
     ASSERT_TRUE(changeDirectory("/w"));
     EXPECT_EQ(runCommand("ppc <nul >o r.pr", RunOptions{"e", {}, "t"}), 0);
     EXPECT_EQ(seen, std::vector<std::string>{"r.pr"});
