@@ -241,4 +241,9 @@ std::string lastFailureReason() { return failureReasonOf(fileSystem().lastFailur
 
 bool lastFailureWasExisting() { return fileSystem().lastFailure() == EEXIST; }
 
-bool removeDirectoryWhole(std::string_view path) { return fileSystem().removeDirectoryWhole(hostPath(path)); }
+bool removeDirectoryWhole(std::string_view path, std::string_view last, std::string* stayed) {
+    std::string left;
+    const bool removed = fileSystem().removeDirectoryWhole(hostPath(path), std::string(last), left);
+    if (stayed != nullptr) *stayed = left;
+    return removed;
+}

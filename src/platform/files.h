@@ -114,5 +114,9 @@ std::string lastFailureReason();
 // True when the last file call failed because its path was already taken.
 bool lastFailureWasExisting();
 // Deletes every file in the directory `path` (not what lies in directories
-// below it) and then the directory itself; false when it stays.
-bool removeDirectoryWhole(std::string_view path);
+// below it) and then the directory itself; false when it stays. The file
+// `last` (a bare name) goes only once everything else has gone, so that a
+// removal that cannot finish leaves it; `stayed`, when given, then names
+// what would not go ("" when only the directory itself stayed), and
+// lastFailureReason() says why.
+bool removeDirectoryWhole(std::string_view path, std::string_view last = {}, std::string* stayed = nullptr);

@@ -247,18 +247,39 @@ public:
         }
         return here_;
     }
-    bool removeDirectoryWhole(const std::string& dir) override {
+    bool removeDirectoryWhole(const std::string& dir, const std::string& last, std::string& stayed) override {
+        stayed.clear();
+        int why = 0;
+        auto note = [&](const std::string& full, int code) {
+            if (!stayed.empty()) return;
+            stayed = full;
+            why = code;
+        };
+        bool lastThere = false;
         if (DIR* d = opendir(dir.c_str())) {
             while (const dirent* entry = readdir(d)) {
                 const std::string name = entry->d_name;
                 if (name == "." || name == "..") continue;
+                if (!last.empty() && name == last) {
+                    lastThere = true;
+                    continue;
+                }
                 struct stat st;
                 const std::string full = dir + "/" + name;
-                if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
+                if (lstat(full.c_str(), &st) != 0) continue;
+                if (S_ISDIR(st.st_mode)) note(full, ENOTEMPTY);
+                else if (unlink(full.c_str()) != 0 && errno != ENOENT) note(full, errno);
             }
             closedir(d);
         }
-        return rmdir(dir.c_str()) == 0;
+        const std::string lastPath = dir + "/" + last;
+        if (lastThere && stayed.empty() && unlink(lastPath.c_str()) != 0 && errno != ENOENT) note(lastPath, errno);
+        if (rmdir(dir.c_str()) == 0) {
+            stayed.clear();
+            return true;
+        }
+        if (!stayed.empty()) errno = why;
+        return false;
     }
     int lastFailure() override { return errno; }
 

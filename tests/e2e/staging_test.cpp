@@ -174,7 +174,12 @@ TEST(Staging, RobotsAreStagedUnderTheirBareNames) {
     // Every run sees the opponents compiled and the robot under test built
     // afresh; the source copy of the opponent is gone.
     std::string listing = readFile(start + "/workdir.txt");
-    EXPECT_EQ(listing, "E\nL\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\ntornix.run\n");
+#ifdef _WIN32
+    const std::string record;  // a job ends the programs there: no groups are noted
+#else
+    const std::string record = "tornix.gruppi\n";
+#endif
+    EXPECT_EQ(listing, "E\nL\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\n" + record + "tornix.run\n");
     auto after = snapshot(root.path());
     for (const char* added : {"start/names.txt", "start/workdir.txt", "start/torneo.sco", "start/torneo.csv", "start/torneo.svg",
                               "start/torneo.partite.csv"})
