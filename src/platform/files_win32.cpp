@@ -330,6 +330,7 @@ std::string failureReasonOf(int code) {
     case ENOENT:
     case ENOTDIR: return "percorso inesistente";
     case ENAMETOOLONG: return "nome troppo lungo";
+    case ENOTEMPTY: return "directory non vuota";
     default: return std::strerror(code);
     }
 }

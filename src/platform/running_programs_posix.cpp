@@ -136,13 +136,13 @@ InterruptsHeld::~InterruptsHeld() {
 // changes (a new record takes its place with dup2), so that a starter thread
 // writing to it never meets another file.
 std::atomic<int> recordFd{-1};
-constexpr int recordLine = 12;  // a group's number in ten places and a line end, at its slot's place
+constexpr int recordLine = 12;  // a group's number in eleven places and a line end, at its slot's place
 
 void recordGroup(int slot, pid_t group) {
     const int fd = recordFd.load();
     if (fd < 0) return;
     char line[recordLine + 1];
-    std::snprintf(line, sizeof line, "%10d\n", static_cast<int>(group));
+    std::snprintf(line, sizeof line, "%11d\n", static_cast<int>(group));
     (void)!pwrite(fd, line, recordLine, static_cast<off_t>(slot) * recordLine);
 }
 

@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Gone, or a zombie that nobody reaps here: no longer running either way.
-bool noLongerRuns(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    if (all.empty()) return kill(pid, 0) != 0 && errno == ESRCH;
-    const std::size_t close = all.rfind(')');
-    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
-}
-
 std::vector<int> pidsIn(const std::string& dir) {
     std::vector<int> pids;
     for (const auto& entry : fs::directory_iterator(dir)) pids.push_back(std::stoi(entry.path().filename().string()));
@@ -117,6 +108,42 @@ INSTANTIATE_TEST_SUITE_P(Stops, FailedRun,
                                          FailedRunCase{"GameInThreeLanes", "crobots.exe", 3},
                                          FailedRunCase{"PreprocessorInThreeLanes", "ppc.exe", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class LeftBehind : public testing::TestWithParam<int> {};
+
+// A game that ends well leaves two children behind: one that sleeps, and
+// one that waits for the next run of its lane to begin and then writes a
+// score group of its own into the report it inherited, which that run
+// makes anew. Each run ends whole: no child outlives the tournament, and
+// no report holds a word that is not its own game's.
+TEST_P(LeftBehind, NoChildOutlivesItsRunNorWritesIntoTheNext) {
+    const int lanes = GetParam();
+    TempDir dir;
+    layOutTournament(dir, 4, 2, "40\n", "T\n");
+    fs::create_directory(dir / "pids");
+    const std::string pids = dir / "pids";
+    writeFile(dir / "crobots.exe",
+              "#!/bin/sh\nrm -f began.*\n: > began.$$\n'" CROBOTS_BIN "' \"$@\" || exit $?\n"
+              "sleep 600 &\necho > '" + pids + "/'$!\n"
+              "me=$$\n"
+              "( i=0; while [ $i -lt 6000 ]; do for f in began.*; do\n"
+              "    if [ -e \"$f\" ] && [ \"$f\" != began.$me ]; then echo ' (1) foreign: wins=1 ties=0 (2) foreign: wins=1 ties=0'; exit 0; fi\n"
+              "  done; sleep 0.01; i=$((i+1)); done ) &\n"
+              "echo > '" + pids + "/'$!\n");
+    makeRunnable(dir / "crobots.exe");
+
+    RunResult r = tornix(dir.path(), {"-f", "-q", "-j=" + std::to_string(lanes)});
+
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(pidsIn(pids).size(), 2u * 8u);
+    for (int pid : pidsIn(pids)) EXPECT_TRUE(noLongerRuns(pid)) << pid;
+    const std::string log = readFile(dir / "torneo.log");
+    EXPECT_EQ(log.find("foreign"), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LeftBehind, testing::Values(1, 3),
+                         [](const auto& info) { return "Lanes" + std::to_string(info.param); });
 
 // Runs tornix in `dir` with standard output on `outFd` and standard error
 // into the file `errPath`, under a file-size limit of `fileLimit` bytes

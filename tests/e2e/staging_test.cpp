@@ -256,6 +256,19 @@ TEST(Staging, SecondStartWhileTheFirstRunsTouchesNothingOfIt) {
     EXPECT_EQ(second.out, workDirInUse);
     EXPECT_EQ(snapshot(dir / "torneo"), running);
 
+    // A save beside it (the one it was resumed from, say) is neither offered,
+    // resumed, finished nor deleted: the refusal comes first.
+    for (const char* file : {"torneo.dat", "torneo.mes", "torneo.esi", "torneo.conferma"}) writeFile(dir / file, "kept\n");
+    const auto saved = snapshot(dir.path());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-f"}, std::vector<std::string>{"-q", "-f"}}) {
+        RunResult refused = tornix(dir.path(), args, {.input = " N"});
+        EXPECT_EQ(refused.exitCode, 255);
+        EXPECT_EQ(refused.out.substr(refused.out.find("E' in corso")), workDirInUse) << refused.out;
+        EXPECT_EQ(refused.out.find("salvataggio"), std::string::npos) << refused.out;
+        EXPECT_EQ(snapshot(dir.path()), saved);
+    }
+    for (const char* file : {"torneo.dat", "torneo.mes", "torneo.esi", "torneo.conferma"}) fs::remove(dir / file);
+
     // A start whose command file is missing shows the usage and leaves it alone too.
     RunResult usage = tornix(dir.path(), {"-q", "-d=torneo", "missing.rob"});
     EXPECT_EQ(usage.exitCode, 255);
