@@ -62,6 +62,11 @@ public:
     // The current directory, absolute: kept here, where it is changed, so
     // that no caller asks the system for it again.
     virtual std::string currentDirectory() = 0;
+    // The disk that holds `path` (or would) has no room left.
+    virtual bool isFull(const std::string& path) {
+        (void)path;
+        return false;
+    }
     // The errno-style code of the last call that failed.
     virtual int lastFailure() = 0;
 

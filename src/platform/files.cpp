@@ -237,6 +237,8 @@ std::string directoryOf(std::string_view path) {
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
+bool diskIsFull(std::string_view path) { return fileSystem().isFull(hostPath(path)); }
+
 std::string lastFailureReason() { return failureReasonOf(fileSystem().lastFailure()); }
 
 bool lastFailureWasExisting() { return fileSystem().lastFailure() == EEXIST; }

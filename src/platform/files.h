@@ -109,6 +109,8 @@ bool sameFile(std::string_view a, std::string_view b);
 std::string absolutePath(std::string_view path);
 // The directory a file name lies in ("." for a bare name).
 std::string directoryOf(std::string_view path);
+// True when the disk that holds `path` (or would) has no room left, as the system says.
+bool diskIsFull(std::string_view path);
 // Why the last file call failed, in a few words for the user.
 std::string lastFailureReason();
 // True when the last file call failed because its path was already taken.

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -280,6 +281,13 @@ public:
         }
         if (!stayed.empty()) errno = why;
         return false;
+    }
+    bool isFull(const std::string& path) override {
+        struct statvfs disk;
+        const std::size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        if (statvfs(path.c_str(), &disk) != 0 && statvfs(dir.c_str(), &disk) != 0) return false;
+        return disk.f_bavail == 0 || (disk.f_files != 0 && disk.f_favail == 0);
     }
     int lastFailure() override { return errno; }
 
