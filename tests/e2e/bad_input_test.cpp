@@ -271,10 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "EntryWithARedirection", .prepare = rob("2\n1\ntuned.pr\nrook.r>stolen\n"),
              .out = "Robot: rook.r>stolen\n" + compileError},
         Case{.name = "MissingRobot", .prepare = rob("2\n1\ntuned.pr\nnobody.r\n"), .out = "Robot: nobody.r\n" + compileError},
-        // The name reaches the file system only up to its zero byte; the copy
-        // line, which ends there too, is then incomplete.
+        // A name would reach the file system only up to its zero byte: refused,
+        // naming the entry, before anything is made.
         Case{.name = "EntryWithAZeroByte", .prepare = rob("2\n1\ntuned.pr\nrook.r\0junk\n"s),
-             .out = "Errore nell'apertura dei files\n"},
+             .out = "\nErrore nel file torneo.rob\nIl robot 2 (rook.r) contiene un carattere nullo\n"},
         Case{.name = "RobotUnderTestNotASource", .prepare = rob("2\n1\nrook.r\nsniper.r\n"),
              .out = "Errore\n Il primo robot non e' del tipo *.pr\nRobot:rook.r \n"}),
     caseName);
