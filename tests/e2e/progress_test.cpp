@@ -10,16 +10,6 @@
 
 using namespace e2e;
 
-namespace {
-
-std::vector<std::string> progressLines(const std::string& out) {
-    std::vector<std::string> lines;
-    for (std::size_t at = out.find("In corso: "); at != std::string::npos; at = out.find("In corso: ", at + 1))
-        lines.push_back(out.substr(at, out.find('\n', at) - at));
-    return lines;
-}
-
-}  // namespace
 
 // Three entries of four runs each: one line per entry, where every run
 // printed one before.
