@@ -19,6 +19,14 @@ namespace {
     endProgram(255);
 }
 
+// A save writes every value on a line of its own.
+bool endsWithLineEnd(const std::string& name) {
+    std::unique_ptr<File> in = File::open(name, "rb");
+    if (in == nullptr) return false;
+    const int64_t length = in->length();
+    return length > 0 && in->seek(length - 1) && in->getByte() == '\n';
+}
+
 void loadValues(File& in, const char* name) {
     std::string word;
     std::set<std::string> distinct;
@@ -62,6 +70,7 @@ void loadValueFile(bool resume) {
     }
     std::string name(state.scratchPath.view());
     loadValues(*in, name.c_str());
+    if (resume && !endsWithLineEnd(name)) refuseValueFile("e' troncato: la sua ultima riga non finisce", name.c_str());
 }
 
 bool writeValueLines(const char* path) {
