@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "persist/save_file.h"
 #include "platform/async_runner.h"
 #include "platform/clock_random.h"
 #include "platform/command_runner.h"
@@ -248,6 +249,7 @@ void createWorkDir() {
     state.insideWorkDir = 0;
     writeWorkDirMark();
     recordProgramsIn(inWorkDir(programRecord));
+    keepSaveRoom(inWorkDir(saveRoomFile));
 }
 
 void refuseLiveWorkDir() {

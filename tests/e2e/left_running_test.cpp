@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,6 +223,40 @@ TEST(BrokenWrites, FileSizeLimitStopsTheLogWithItsMessage) {
         }
         EXPECT_FALSE(exists(dir / "torneo"));
     }
+}
+
+// The runs fill a small disk of its own with the log (every report is some
+// 240 KB) after the first pairings: the error stop's save still fits in the
+// room kept for it, though no save was taken before, and once the disk has
+// room again the tournament resumes from it and plays to its end.
+TEST(BrokenWrites, FullDiskWithNoEarlierSaveLeavesASaveThatResumes) {
+    TempDir dir;
+    if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=3m") != 0)
+        GTEST_SKIP() << "no small disk can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{dir.path()};
+    layOutTournament(dir, 6, 4, "40\n", "T\n");
+    writeScript(dir / "ppc.exe", "exec '" PPC_BIN "' \"$@\"\n");
+    makeRunnable(dir / "ppc.exe");
+    writeFile(dir / "crobots.exe", "#!/bin/sh\nyes 'a line the reader skips' | head -n 10000\ncat '" +
+                                       fixture("f2f-both-win.txt") + "'\n");
+    makeRunnable(dir / "crobots.exe");
+
+    RunResult stopped = tornix(dir.path(), {"-f", "-q"});
+
+    EXPECT_EQ(stopped.exitCode, 255);
+    EXPECT_NE(stopped.out.find("\nTorneo salvato: "), std::string::npos) << stopped.out;
+    EXPECT_EQ(stopped.out.find("Errore nel salvataggio"), std::string::npos) << stopped.out;
+    ASSERT_TRUE(exists(dir / "torneo.dat"));
+    EXPECT_FALSE(exists(dir / "torneo"));
+
+    ASSERT_EQ(mount("tmpfs", dir.path().c_str(), "tmpfs", MS_REMOUNT, "size=64m"), 0) << std::strerror(errno);
+    RunResult resumed = tornix(dir.path(), {"-f", "-q"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0), " Migliori valori dopo 6 incontri su 6 (100 %):");
+    EXPECT_EQ(occurrences(readFile(dir / "torneo.log"), "Cumulative score:"), 24);
 }
 
 }  // namespace

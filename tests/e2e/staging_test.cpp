@@ -179,7 +179,7 @@ TEST(Staging, RobotsAreStagedUnderTheirBareNames) {
 #else
     const std::string record = "tornix.gruppi\n";
 #endif
-    EXPECT_EQ(listing, "E\nL\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\n" + record + "tornix.run\n");
+    EXPECT_EQ(listing, "E\nL\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\n" + record + "tornix.riserva\ntornix.run\n");
     auto after = snapshot(root.path());
     for (const char* added : {"start/names.txt", "start/workdir.txt", "start/torneo.sco", "start/torneo.csv", "start/torneo.svg",
                               "start/torneo.partite.csv"})
