@@ -127,7 +127,8 @@ bool removeWorkDirWhole(FileLock& mark, Leftover* left = nullptr) {
             return true;
         }
         if (left != nullptr) *left = {stayed, lastFailureReason()};
-        if (stayed.ends_with(std::string("/") + endingMark)) mark.release();
+        // Nothing but the mark stayed, or nothing at all (its file, deleted, keeps its name while held).
+        if (stayed.empty() || stayed.ends_with(std::string("/") + endingMark)) mark.release();
         if (steadySeconds() > giveUpAt) return false;
         std::this_thread::yield();
     }
