@@ -40,6 +40,7 @@ struct Loop {
     double startedAt = 0;            // when the first run was launched
     double shownAt = 0;              // when the run rate was last shown
     int64_t hundredthShown = -1;     // off a terminal, the hundredth of the budget last told
+    int32_t entryShown = -1;         // the highest entry the progress line has told started
     bool interleaved = false;        // the runs follow `plan` instead of the entries one by one
     RunPlan plan;                    // the entry of every run when interleaved
     bool bestKnown = false;          // -x named the best value: the runs under way ended, nothing new starts

@@ -46,6 +46,16 @@ struct ResultRing {
     fatalStop();
 }
 
+// A report that does not end with the robots' score groups: nothing of it
+// is counted. Where the disk is full, the game could not write it whole.
+[[noreturn]] void stopOnBadReport(const PlayedRun& run) {
+    const std::string report = std::string(state.tournamentName.view()) + "\\" + run.reportFile;
+    screenPrint("\n\nErrore: il rapporto %s di crobots.exe non contiene i punteggi dei robot\n", report.c_str());
+    if (diskIsFull(run.reportFile)) screenPrint("Il disco e' pieno: il rapporto non e' stato scritto per intero\n");
+    showErrorTail(run.errorFile);
+    fatalStop();
+}
+
 void copyReportToLog(const PlayedRun& run) {
     std::unique_ptr<File> report = File::open(run.reportFile, "rb");
     if (report == nullptr) stopRun("Errore nel caricamento di L\n");
@@ -104,10 +114,57 @@ void readWords(ResultRing& ring, const PlayedRun& run) {
     if (endsWithFinishedLine(ring, endsLine)) ring.count -= finalLineWords;
 }
 
-SeatOutcome judgeSeat(const ResultRing& ring, int seat, int seats, const PlayedRun& run, int32_t& slot) {
-    int group = 4 * seats - 4 * seat;
-    int16_t wins = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 2)));
-    int16_t ties = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(group - 3)));
+// "wins=" or "ties=" followed by a count, and nothing else.
+bool isCount(const char* word, const char* name) {
+    const std::size_t n = std::strlen(name);
+    if (std::strncmp(word, name, n) != 0 || word[n] == '\0') return false;
+    for (const char* c = word + n; *c != '\0'; ++c)
+        if (*c < '0' || *c > '9') return false;
+    return true;
+}
+
+// Where a seat's score group stands, counted from the end of the report.
+struct GroupPlace {
+    int wins = 0, ties = 0, name = 0;
+};
+
+// "(N)" and a name the game runs together when the name is long: "(2)long.r:".
+bool holdsItsNumber(const char* name) {
+    const char* close = name[0] == '(' ? std::strchr(name, ')') : nullptr;
+    return close != nullptr && close[1] != '\0';
+}
+
+bool isSeatNumber(const char* word) {
+    const std::size_t length = std::strlen(word);
+    return length >= 2 && word[0] == '(' && word[length - 1] == ')';
+}
+
+// Every seat's group, from the last one back: "(N)", a name ending in ":"
+// (the two run together for a long name), its wins, its ties. False when
+// the report does not end so.
+bool findScoreGroups(const ResultRing& ring, int seats, GroupPlace* places) {
+    int at = 1;
+    for (int seat = seats - 1; seat >= 0; --seat) {
+        if (at + 2 > ring.count) return false;
+        GroupPlace& place = places[seat];
+        place = {at + 1, at, at + 2};
+        const char* name = ring.fromEnd(place.name);
+        const std::size_t length = std::strlen(name);
+        if (length == 0 || name[length - 1] != ':') return false;
+        if (!isCount(ring.fromEnd(place.wins), "wins=") || !isCount(ring.fromEnd(place.ties), "ties=")) return false;
+        if (holdsItsNumber(name)) {
+            at += 3;
+            continue;
+        }
+        if (at + 3 > ring.count || !isSeatNumber(ring.fromEnd(at + 3))) return false;
+        at += 4;
+    }
+    return true;
+}
+
+SeatOutcome judgeSeat(const ResultRing& ring, const GroupPlace& place, const PlayedRun& run, int32_t& slot) {
+    int16_t wins = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(place.wins)));
+    int16_t ties = static_cast<int16_t>(numberAfterEquals(ring.fromEnd(place.ties)));
     SeatOutcome outcome = wins != 0 ? SeatOutcome::win : ties != 0 ? SeatOutcome::tie : SeatOutcome::loss;
     applySeatOutcome(run.entry, slot, outcome);
     return outcome;
@@ -118,6 +175,7 @@ SeatOutcome judgeSeat(const ResultRing& ring, int seat, int seats, const PlayedR
 bool lastNameMatches(const ResultRing& ring, const PlayedRun& run) {
     const RobotArgText& name = state.robotArgs[run.seats[3]];
     const char* word = ring.fromEnd(3);
+    if (holdsItsNumber(word)) word = std::strchr(word, ')') + 1;
     std::size_t k = 0;
     while (word[k] != '\0' && name.contains(word[k])) ++k;
     return k == name.size() - 1;
@@ -131,11 +189,13 @@ RunOutcomes readRunResult(const PlayedRun& run, int32_t& slot) {
     ResultRing ring;
     ring.slots = (state.faceToFace ? 10 : 17) + finalLineWords;
     readWords(ring, run);
-    // A report without a complete group per seat means a robot did not compile.
-    if (ring.count < 4 * seats) stopOnGameError("\n\nErrore nella compilazione di un robot!\n", run);
+    // Judged whole before anything is counted.
+    GroupPlace places[4];
+    if (!findScoreGroups(ring, seats, places)) stopOnBadReport(run);
+    // Groups in place whose last name is not the last robot's: a robot did not compile.
+    if (!state.faceToFace && !lastNameMatches(ring, run)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n", run);
     RunOutcomes outcomes;
     for (int seat = 0; seat < seats; ++seat)
-        if (run.seats[seat] == 0) outcomes.seats[outcomes.count++] = judgeSeat(ring, seat, seats, run, slot);
-    if (!state.faceToFace && !lastNameMatches(ring, run)) stopOnGameError("\n\nErrore a runtime nella compilazione di un robot!\n", run);
+        if (run.seats[seat] == 0) outcomes.seats[outcomes.count++] = judgeSeat(ring, places[seat], run, slot);
     return outcomes;
 }

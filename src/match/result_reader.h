@@ -19,7 +19,8 @@ struct PlayedRun {
 
 // Called in the WorkDir after every successful game run, with `slot` on a
 // slot of the record's pool holding the run's value; leaves it on one that
-// still does. Stops the program (fatalStop) when the report is missing, the
-// log cannot be written, or the report does not end with one complete result
-// group per seat. Gives what it applied.
+// still does. Stops the program (fatalStop), counting nothing, when the
+// report is missing, the log cannot be written, the report does not end
+// with one score group per seat (a name, "wins=" and "ties=" with their
+// counts), or in 4vs4 its last group is not the last robot's. Gives what it applied.
 RunOutcomes readRunResult(const PlayedRun& run, int32_t& slot);

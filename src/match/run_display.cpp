@@ -47,6 +47,10 @@ void showProgress(Loop& loop, int32_t entry) {
         std::snprintf(text, sizeof text, "In corso: Partita %lld su %lld", static_cast<long long>(loop.plan.launchedTotal),
                       static_cast<long long>(loop.plan.budget));
     } else {
+        // With lanes an earlier entry's run may start after a later one's:
+        // the line tells the highest entry started, and never goes back.
+        if (entry < loop.entryShown) entry = loop.entryShown;
+        loop.entryShown = entry;
         std::snprintf(text, sizeof text, "In corso: Match %ld su %ld", static_cast<long>(add32(add32(state.matchesBefore, entry), 1)),
                       static_cast<long>(add32(loop.entryCount, state.matchesBefore)));
     }

@@ -85,6 +85,15 @@ bool writeKeptRows(const std::string& from, const std::string& to, int64_t prefi
     });
 }
 
+KeptShape keptShape(const std::string& path, int64_t length) {
+    std::unique_ptr<File> file = File::open(path, "rb");
+    if (file == nullptr) return KeptShape::missing;
+    const int64_t size = file->length();
+    if (size < length) return KeptShape::shorter;
+    if (length == 0) return KeptShape::whole;
+    return file->seek(length - 1) && file->getByte() == '\n' ? KeptShape::whole : KeptShape::midLine;
+}
+
 bool cutBackTo(const std::string& path, int64_t length) {
     std::unique_ptr<File> file = File::open(path, "rb");
     if (file == nullptr || file->length() <= length) return true;

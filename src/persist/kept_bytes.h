@@ -31,3 +31,12 @@ bool writeKeptRows(const std::string& from, const std::string& to, int64_t prefi
 // Cuts `path` back to its first `length` bytes through `path` + ".tmp" and a
 // rename, when it is longer. False when that fails (the file stays as it was).
 bool cutBackTo(const std::string& path, int64_t length);
+
+// How a file a save counts `length` bytes of stands against them.
+enum class KeptShape {
+    whole,    // at least that long, and those bytes end a line (or are none)
+    missing,  // no such file
+    shorter,  // shorter than that
+    midLine,  // the bytes kept end inside a line
+};
+KeptShape keptShape(const std::string& path, int64_t length);

@@ -56,7 +56,12 @@ void openMatchLog(int32_t entryCount) {
     std::string name = std::string(state.tournamentName.view()) + ".log";
     bool append = state.logMode == 2 || inSecondPhase();
     // A resumed save's log goes on from the runs the save counts: what a run
-    // after that save added, and never saved, goes.
+    // after that save added, and never saved, goes. One that lacks some of
+    // them would hold fewer reports than the runs counted.
+    if (state.logMode == 2 && state.keptLogBytes > 0 && keptShape(name, state.keptLogBytes) == KeptShape::shorter) {
+        screenPrint("\nErrore: il file di log %s e' piu' corto di quanto conta il salvataggio\n", name.c_str());
+        refusedFileStop();
+    }
     bool kept = state.logMode != 2 || state.keptLogBytes < 0 || cutBackTo(name, state.keptLogBytes);
     state.keptLogBytes = -1;
     if (kept) state.logStream = File::open(name, append ? "ab" : "wb");

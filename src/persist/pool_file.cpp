@@ -19,14 +19,27 @@ namespace {
     endProgram(255);
 }
 
+// A save writes every value on a line of its own.
+bool endsWithLineEnd(const std::string& name) {
+    std::unique_ptr<File> in = File::open(name, "rb");
+    if (in == nullptr) return false;
+    const int64_t length = in->length();
+    return length > 0 && in->seek(length - 1) && in->getByte() == '\n';
+}
+
 void loadValues(File& in, const char* name) {
     std::string word;
     std::set<std::string> distinct;
     while (in.readWord(word)) {
-        if (word.size() > poolSlotChars - 1) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
         // A NUL byte would end the slot's text early (a UTF-16 file, say):
-        // the value drawn would not be the one written.
+        // the value drawn would not be the one written. Told before the
+        // length, which a run of them may pass as well.
         if (word.find('\0') != std::string::npos) refuseValueFile("contiene un carattere nullo", name);
+        if (word.size() > poolSlotChars - 1) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
+        // The preprocessor's line would end at a Ctrl-Z, or split the value at
+        // a comma or a quote: the robot would be built with another value.
+        if (word.find_first_of(",\"\x1a") != std::string::npos)
+            refuseValueFile("contiene un valore con un carattere non ammesso (virgola, virgolette o Ctrl-Z)", name);
         if (state.poolCount >= poolSlots) refuseValueFile("contiene piu' di 19000 valori", name);
         // The preprocessor's line would take these as redirections or paths.
         if (word.find_first_of("<>|\\") != std::string::npos) {
@@ -57,6 +70,7 @@ void loadValueFile(bool resume) {
     }
     std::string name(state.scratchPath.view());
     loadValues(*in, name.c_str());
+    if (resume && !endsWithLineEnd(name)) refuseValueFile("e' troncato: la sua ultima riga non finisce", name.c_str());
 }
 
 bool writeValueLines(const char* path) {

@@ -66,10 +66,28 @@ namespace {
     cannotMakeFileStop();
 }
 
+// The table as a resumed save counts it. One that lacks some of its rows,
+// or ends inside one, would go on from a row that is not there; one that is
+// gone starts again, its rows numbered from 1.
+void checkKeptTable(const std::string& name) {
+    switch (keptShape(name, state.keptTableBytes)) {
+    case KeptShape::whole: return;
+    case KeptShape::missing:
+        screenPrint("\nAvviso: manca il file %s: le sue righe ricominciano da 1\n", name.c_str());
+        state.runsInTable = 0;
+        state.keptTableBytes = -1;
+        return;
+    case KeptShape::shorter: screenPrint("\nErrore: il file %s e' piu' corto di quanto conta il salvataggio\n", name.c_str()); break;
+    case KeptShape::midLine: screenPrint("\nErrore: il file %s e' troncato a meta' di una riga\n", name.c_str()); break;
+    }
+    refusedFileStop();
+}
+
 }  // namespace
 
 void openRunTable(bool fresh) {
     const std::string name = tableName();
+    if (!fresh && state.keptTableBytes > 0) checkKeptTable(name);
     if (!fresh && state.keptTableBytes >= 0 && !cutBackTo(name, state.keptTableBytes)) cannotOpen(name);
     // Cut back once: the second phase of -a goes on with the rows of the first.
     state.keptTableBytes = -1;

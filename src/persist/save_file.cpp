@@ -129,8 +129,22 @@ bool rollTableBack(const SaveRollback& rollback, std::vector<std::string>& writt
 
 }  // namespace
 
+// Enough for the largest save files: a full pool's values (19000 of up to
+// 20 characters) and the seats of a full schedule, with room to spare.
+constexpr std::size_t saveRoomBytes = 1 << 20;
+
+void keepSaveRoom(std::string_view path) {
+    std::unique_ptr<File> room = File::open(path, "wb");
+    if (room == nullptr) return;
+    const std::string zeros(64 * 1024, '\0');
+    bool made = true;
+    for (std::size_t n = 0; n < saveRoomBytes && made; n += zeros.size()) made = room->write(zeros);
+    if (!room->flush() || !room->close() || !made) deleteFile(path);
+}
+
 void writeSaveFile(int32_t entryCount, const SaveRollback* rollback) {
     const std::string base = startDirBase();
+    deleteFile(saveRoomFile);
     std::vector<std::string> extensions;
     if (rollback == nullptr) keepWholeFiles();
     else if (!rollLogBack(*rollback, extensions) || !rollTableBack(*rollback, extensions)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "persist/kept_bytes.h"
@@ -20,6 +21,14 @@ struct SaveRollback {
     int64_t rowsStart = 0;  // the table's rows before this call
     int64_t runsKept = 0;   // the runs of this call the save counts
 };
+
+// The room a save needs, kept on the disk from the WorkDir's making on: a
+// file of zeros there, given up just before a save is written, so that the
+// save of an error stop still fits on a disk that the runs have filled.
+constexpr const char* saveRoomFile = "tornix.riserva";
+// Makes the room at `path` (in the WorkDir, seen from here); nothing when
+// the disk has not that much left.
+void keepSaveRoom(std::string_view path);
 
 // Writes ..\<tournamentName>.dat, .mes and .esi from the WorkDir, and with
 // `rollback` the log and the per-run table taken back to it, all put in

@@ -50,6 +50,14 @@ std::string fileName() { return std::string(state.tournamentName.view()) + sideF
     refusedFileStop();
 }
 
+// A value counted here that the pool file does not hold: the pool file was
+// cut or changed since the save (this file is checked whole on its own).
+[[noreturn]] void poolFileLacks(std::string_view value) {
+    screenPrint("\nErrore nel file %s.mes\nManca il valore %s, che il file %s conta\n", state.tournamentName.c_str(),
+                std::string(value).c_str(), fileName().c_str());
+    refusedFileStop();
+}
+
 std::vector<std::string_view> wordsOf(std::string_view line) {
     std::vector<std::string_view> words;
     std::size_t at = 0;
@@ -122,7 +130,7 @@ void readKeptRows(File& in) {
     readKeptSwitchRow(in, 'p');
     readKeptSwitchRow(in, 'l');
     state.clockOffset = headRow(in, "orologio");
-    state.runsInTable = lengthOf(headWord(in, "partite"));
+    state.runsInTable = countOf(headWord(in, "partite"));
     state.keptLogBytes = lengthOf(headWord(in, "log"));
     state.keptTableBytes = lengthOf(headWord(in, "tabella"));
 }
@@ -187,7 +195,8 @@ void readStratumRow(File& in, ValueTally& tally, OutcomeCounts& sums) {
 void readRow(File& in, const std::set<std::string, std::less<>>& pool) {
     std::string line = requireLine(in);
     std::vector<std::string_view> words = wordsOf(line);
-    if (words.size() != 5 || pool.find(words[0]) == pool.end()) damagedTallies();
+    if (words.size() != 5) damagedTallies();
+    if (pool.find(words[0]) == pool.end()) poolFileLacks(words[0]);
     if (state.valueTallies.find(words[0]) != nullptr) damagedTallies();
     ValueTally& tally = state.valueTallies.recordOf(words[0]);
     tally.total = countsOf(words);

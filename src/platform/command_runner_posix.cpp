@@ -23,6 +23,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,34 @@ std::vector<char*> argumentsOf(const CommandLine& command) {
     return argv;
 }
 
+// What a run's programs leave behind when they end comes to this process
+// (not to the system's first process), so that the run's group can be
+// reaped whole: until then, a child left in the background could still
+// write into the report that the next run of its lane makes anew.
+void adoptOrphans() {
+    static const bool adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)adopting;
+}
+
+// Reaps every process of the group `leader` leads, all killed, the leader's
+// own end (as waitpid gives it) into `status`. The others are this process's
+// children by adoption, each handed over before the one that started it
+// could be reaped, so that none is still on its way here; while any of them
+// is unreaped, no new process can take the group's number.
+bool reapGroup(pid_t leader, int& status) {
+    bool leaderReaped = false;
+    for (;;) {
+        siginfo_t ended = {};
+        if (waitid(P_PGID, static_cast<id_t>(leader), &ended, WEXITED) != 0) {
+            if (errno == EINTR) continue;
+            return leaderReaped;
+        }
+        if (ended.si_pid != leader) continue;
+        leaderReaped = true;
+        status = ended.si_code == CLD_EXITED ? W_EXITCODE(ended.si_status, 0) : ended.si_status;
+    }
+}
+
 }  // namespace
 
 int waitForProgram(pid_t pid, bool wholeRun, const std::function<void()>& forget) {
@@ -254,12 +283,16 @@ int waitForProgram(pid_t pid, bool wholeRun, const std::function<void()>& forget
     while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
         if (errno != EINTR) break;
     }
-    const bool failed = ended.si_pid == pid && (ended.si_code != CLD_EXITED || ended.si_status != 0);
-    if (wholeRun && failed) kill(-pid, SIGKILL);  // what it started and left running
+    // Ended or failed, the run ends whole: whatever it started and left
+    // running goes with it, while its unreaped leader keeps the group's number.
+    if (wholeRun) kill(-pid, SIGKILL);
     forget();
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return programNotStarted;
+    // A program that left its group (setsid) is reaped on its own.
+    if (!wholeRun || !reapGroup(pid, status)) {
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return programNotStarted;
+        }
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -275,6 +308,7 @@ std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOp
 // shares our memory until its exec (no copy of it is made), so that this
 // costs the same from a process of any size and from any thread.
 pid_t spawnProgram(const std::string& path, const CommandLine& command, const RunOptions& options) {
+    if (options.wholeRun) adoptOrphans();
     std::vector<char*> argv = argumentsOf(command);
     bool failed = false;
     const SpawnSetup* kept = keptSetupFor(command, options, failed);

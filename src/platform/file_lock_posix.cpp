@@ -79,7 +79,7 @@ LockHolder holderOf(int fd) {
 // only then given that name: nobody ever finds it there without its lock
 // (a second start would take it for a dead tournament's). -1 when `path`
 // was taken meanwhile or cannot be made.
-int createLocked(const std::string& path) {
+int createLockedNamed(const std::string& path) {
     const std::string making = path + ".nuovo";
     unlink(making.c_str());  // left by a program killed just here
     const int fd = openRegular(making, O_RDWR | O_CREAT | O_EXCL);
@@ -92,6 +92,25 @@ int createLocked(const std::string& path) {
     if (named) return fd;
     ::close(fd);
     return -1;
+}
+
+// Where the system makes files without a name, the mark is made and locked
+// so and then linked under its name: a program killed meanwhile leaves
+// nothing behind.
+int createLocked(const std::string& path) {
+#ifdef O_TMPFILE
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+        if (lockNow(fd) && linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        const bool taken = errno == EEXIST;
+        ::close(fd);
+        if (taken) return -1;
+    }
+#endif
+    return createLockedNamed(path);
 }
 
 }  // namespace

@@ -51,12 +51,22 @@ public:
     virtual bool isDirectory(const std::string& path) = 0;
     virtual FileKind fileKind(const std::string& path) = 0;
     virtual bool sameFile(const std::string& a, const std::string& b) = 0;
-    virtual bool removeDirectoryWhole(const std::string& path) = 0;
+    // Deletes every file directly in `path` other than `last` (a bare name,
+    // or ""), then `last` once nothing else is left there, then the
+    // directory. False when it stays: `stayed` then names the first entry
+    // that would not go (a directory below it counts), "" when only the
+    // directory itself did, and lastFailure() says why.
+    virtual bool removeDirectoryWhole(const std::string& path, const std::string& last, std::string& stayed) = 0;
     // `path` made absolute from the current directory, "." and ".." taken out.
     virtual std::string absolutePath(const std::string& path) = 0;
     // The current directory, absolute: asked for here, where it is changed,
     // so that no caller asks the system for it itself.
     virtual std::string currentDirectory() = 0;
+    // The disk that holds `path` (or would) has no room left.
+    virtual bool isFull(const std::string& path) {
+        (void)path;
+        return false;
+    }
     // The errno-style code of the last call that failed.
     virtual int lastFailure() = 0;
 

@@ -237,8 +237,15 @@ std::string directoryOf(std::string_view path) {
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
+bool diskIsFull(std::string_view path) { return fileSystem().isFull(hostPath(path)); }
+
 std::string lastFailureReason() { return failureReasonOf(fileSystem().lastFailure()); }
 
 bool lastFailureWasExisting() { return fileSystem().lastFailure() == EEXIST; }
 
-bool removeDirectoryWhole(std::string_view path) { return fileSystem().removeDirectoryWhole(hostPath(path)); }
+bool removeDirectoryWhole(std::string_view path, std::string_view last, std::string* stayed) {
+    std::string left;
+    const bool removed = fileSystem().removeDirectoryWhole(hostPath(path), std::string(last), left);
+    if (stayed != nullptr) *stayed = left;
+    return removed;
+}

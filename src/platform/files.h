@@ -109,10 +109,16 @@ bool sameFile(std::string_view a, std::string_view b);
 std::string absolutePath(std::string_view path);
 // The directory a file name lies in ("." for a bare name).
 std::string directoryOf(std::string_view path);
+// True when the disk that holds `path` (or would) has no room left, as the system says.
+bool diskIsFull(std::string_view path);
 // Why the last file call failed, in a few words for the user.
 std::string lastFailureReason();
 // True when the last file call failed because its path was already taken.
 bool lastFailureWasExisting();
 // Deletes every file in the directory `path` (not what lies in directories
-// below it) and then the directory itself; false when it stays.
-bool removeDirectoryWhole(std::string_view path);
+// below it) and then the directory itself; false when it stays. The file
+// `last` (a bare name) goes only once everything else has gone, so that a
+// removal that cannot finish leaves it; `stayed`, when given, then names
+// what would not go ("" when only the directory itself stayed), and
+// lastFailureReason() says why.
+bool removeDirectoryWhole(std::string_view path, std::string_view last = {}, std::string* stayed = nullptr);

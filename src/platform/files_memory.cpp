@@ -359,17 +359,29 @@ bool MemoryFileSystem::sameFile(const std::string& a, const std::string& b) {
     return placeOf(a) == placeOf(b);
 }
 
-bool MemoryFileSystem::removeDirectoryWhole(const std::string& path) {
+bool MemoryFileSystem::removeDirectoryWhole(const std::string& path, const std::string& last, std::string& stayed) {
+    stayed.clear();
     std::string place;
     const NodePtr node = lookUp(path, &place);
     if (node != nullptr && node->kind == Node::Kind::directory) {
         const std::size_t nameStart = place == "/" ? 1 : place.size() + 1;
+        const std::string lastPlace = (place == "/" ? "" : place) + "/" + last;
+        auto directlyInside = [&](const std::string& entry) {
+            return isBelow(entry, place) && entry.find('/', nameStart) == std::string::npos;
+        };
         std::erase_if(nodes_, [&](const auto& entry) {
-            const bool directlyInside = isBelow(entry.first, place) && entry.first.find('/', nameStart) == std::string::npos;
-            return directlyInside && entry.second->kind != Node::Kind::directory;
+            if (!directlyInside(entry.first)) return false;
+            if (entry.second->kind == Node::Kind::directory) {
+                if (stayed.empty()) stayed = entry.first;
+                return false;
+            }
+            return last.empty() || entry.first != lastPlace;
         });
+        if (stayed.empty()) nodes_.erase(lastPlace);
     }
-    return removeDirectory(path);
+    if (removeDirectory(path)) return true;
+    if (!stayed.empty()) fail(ENOTEMPTY);
+    return false;
 }
 
 bool MemoryFileSystem::isRunnable(const std::string& path) {

@@ -44,7 +44,7 @@ public:
     bool sameFile(const std::string& a, const std::string& b) override;
     std::string absolutePath(const std::string& path) override { return placeOf(path); }
     std::string currentDirectory() override { return cwd_; }
-    bool removeDirectoryWhole(const std::string& path) override;
+    bool removeDirectoryWhole(const std::string& path, const std::string& last, std::string& stayed) override;
     int lastFailure() override { return failure_; }
 
     bool isRunnable(const std::string& path) override;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -242,18 +243,46 @@ public:
         std::error_code ignored;
         return std::filesystem::current_path(ignored).string();
     }
-    bool removeDirectoryWhole(const std::string& dir) override {
+    bool removeDirectoryWhole(const std::string& dir, const std::string& last, std::string& stayed) override {
+        stayed.clear();
+        int why = 0;
+        auto note = [&](const std::string& full, int code) {
+            if (!stayed.empty()) return;
+            stayed = full;
+            why = code;
+        };
+        bool lastThere = false;
         if (DIR* d = opendir(dir.c_str())) {
             while (const dirent* entry = readdir(d)) {
                 const std::string name = entry->d_name;
                 if (name == "." || name == "..") continue;
+                if (!last.empty() && name == last) {
+                    lastThere = true;
+                    continue;
+                }
                 struct stat st;
                 const std::string full = dir + "/" + name;
-                if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
+                if (lstat(full.c_str(), &st) != 0) continue;
+                if (S_ISDIR(st.st_mode)) note(full, ENOTEMPTY);
+                else if (unlink(full.c_str()) != 0 && errno != ENOENT) note(full, errno);
             }
             closedir(d);
         }
-        return rmdir(dir.c_str()) == 0;
+        const std::string lastPath = dir + "/" + last;
+        if (lastThere && stayed.empty() && unlink(lastPath.c_str()) != 0 && errno != ENOENT) note(lastPath, errno);
+        if (rmdir(dir.c_str()) == 0) {
+            stayed.clear();
+            return true;
+        }
+        if (!stayed.empty()) errno = why;
+        return false;
+    }
+    bool isFull(const std::string& path) override {
+        struct statvfs disk;
+        const std::size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        if (statvfs(path.c_str(), &disk) != 0 && statvfs(dir.c_str(), &disk) != 0) return false;
+        return disk.f_bavail == 0 || (disk.f_files != 0 && disk.f_favail == 0);
     }
     int lastFailure() override { return errno; }
 
@@ -302,6 +331,7 @@ std::string failureReasonOf(int code) {
     case ENOENT:
     case ENOTDIR: return "percorso inesistente";
     case ENAMETOOLONG: return "nome troppo lungo";
+    case ENOTEMPTY: return "directory non vuota";
     default: return std::strerror(code);
     }
 }

@@ -125,6 +125,13 @@ private:
 
 DWORD attributesOf(const std::string& path) { return GetFileAttributesW(widePath(path).c_str()); }
 
+// A read-only file is made writable first: a staged copy keeps the attributes of its source.
+bool deleteWritable(const std::wstring& path, DWORD attributes) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 bool isPlainFile(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -237,20 +244,40 @@ public:
         dir.resize(m < n ? m : 0);
         return narrowPath(dir);
     }
-    bool removeDirectoryWhole(const std::string& dir) override {
+    bool removeDirectoryWhole(const std::string& dir, const std::string& last, std::string& stayed) override {
+        stayed.clear();
+        int why = 0;
+        const std::wstring lastName = widePath(last);
+        bool lastThere = false;
         WIN32_FIND_DATAW found;
         const HANDLE search = FindFirstFileW((widePath(dir) + L"\\*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-                const std::wstring full = widePath(dir) + L"\\" + found.cFileName;
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-                    SetFileAttributesW(full.c_str(), found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-                DeleteFileW(full.c_str());
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                if (!last.empty() && _wcsicmp(name.c_str(), lastName.c_str()) == 0) {
+                    lastThere = true;
+                    continue;
+                }
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                    if (stayed.empty()) stayed = dir + "/" + narrowPath(name), why = ENOTEMPTY;
+                    continue;
+                }
+                if (!deleteWritable(widePath(dir) + L"\\" + name, found.dwFileAttributes) && stayed.empty())
+                    stayed = dir + "/" + narrowPath(name), why = failureOfLastError();
             } while (FindNextFileW(search, &found));
             FindClose(search);
         }
-        return RemoveDirectoryW(widePath(dir).c_str()) != 0 || failed();
+        const std::wstring lastPath = widePath(dir) + L"\\" + lastName;
+        if (lastThere && stayed.empty() && !deleteWritable(lastPath, GetFileAttributesW(lastPath.c_str())))
+            stayed = dir + "/" + last, why = failureOfLastError();
+        if (RemoveDirectoryW(widePath(dir).c_str()) != 0) {
+            stayed.clear();
+            return true;
+        }
+        failed();
+        if (!stayed.empty()) failure = why;
+        return false;
     }
     int lastFailure() override { return failure; }
 
@@ -297,6 +324,7 @@ std::string failureReasonOf(int code) {
     case ENOENT:
     case ENOTDIR: return "percorso inesistente";
     case ENAMETOOLONG: return "nome troppo lungo";
+    case ENOTEMPTY: return "directory non vuota";
     default: return std::strerror(code);
     }
 }

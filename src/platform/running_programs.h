@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // A running program as the system names it to end it: its process (POSIX),
 // or the job that holds its run's processes (Windows).
@@ -31,3 +32,14 @@ void noteProgramStarted(ProgramId program, bool wholeRun = false);
 void noteProgramEnded(ProgramId program);
 // Ends every program noted as running, at once. Safe in an interrupt handler.
 void killRunningPrograms();
+
+// Notes the process group of every whole run started from now on in the
+// file `path` too (a new file; "" changes nothing), so that a start that
+// finds this process's WorkDir after it was killed can end what it left
+// running. Only on the host's files; where a job ends every program with
+// this process (Windows), nothing is noted.
+void recordProgramsIn(std::string_view path);
+// Ends every process of the groups that the record `record` names which
+// still runs with its current directory in `directory`, and waits a little
+// for them to go. Nothing when there is no record.
+void endRecordedPrograms(std::string_view record, std::string_view directory);

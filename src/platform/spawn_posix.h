@@ -23,7 +23,8 @@ pid_t spawnProgram(const std::string& path, const CommandLine& command, const Ru
 // exit status, or 128 + the signal). `forget` runs once it has ended and
 // before it is reaped: until then no other process can take its number, so
 // a kill that meets the number in a table still meets this program. With
-// `wholeRun` (it leads a process group of its own), when it fails whatever
-// is left of its group is killed before it is reaped, while no other group
-// can have taken its number: a failed run ends whole, as at every stop.
+// `wholeRun` (it leads a process group of its own), whatever is left of its
+// group is killed before it is reaped, while no other group can have taken
+// its number, and reaped before the result is given: every run ends whole,
+// and nothing of it can write into a later run's files.
 int waitForProgram(pid_t pid, bool wholeRun, const std::function<void()>& forget);

@@ -119,9 +119,21 @@ void refuseReportOverInput() {
     if (isDirectory(report)) refuseNotRegular(report.c_str());
 }
 
+// No file name holds a NUL byte: the entry would name another file than it shows.
+void refuseNullInEntry(int slot, int source) {
+    const std::string entry = entryOf(slot);
+    const std::size_t nul = entry.find('\0');
+    if (nul == std::string::npos) return;
+    const std::string file = source == fromCommandFile ? std::string(state.commandFileName.view()) : withExtension(".dat");
+    screenPrint("\nErrore nel file %s\nIl robot %d (%s) contiene un carattere nullo\n", file.c_str(), slot + 1,
+                entry.substr(0, nul).c_str());
+    endProgram(255);
+}
+
 }  // namespace
 
 void checkTournamentInputs(int source) {
+    for (int slot = 0; slot < state.robotCount; ++slot) refuseNullInEntry(slot, source);
     for (int slot = 0; slot < state.robotCount; ++slot) requireRegularIfPresent(entryOf(slot));
     for (const char* tool : {"ppc.exe", "crobots.exe", "patch.dat"}) requireRegularIfPresent(tool);
     refuseNameClashes();

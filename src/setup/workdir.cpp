@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "persist/save_file.h"
 #include "platform/async_runner.h"
 #include "platform/clock_random.h"
 #include "platform/command_runner.h"
@@ -13,6 +14,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/running_programs.h"
 #include "setup/error_file.h"
 #include "setup/lanes.h"
 #include "state/program_stop.h"
@@ -71,16 +73,24 @@ void writeWorkDirMark() {
 // tournament died in its clean-up.
 constexpr const char* endingMark = "tornix.fine";
 
+// The mark as it is made, before it has its name (see the file lock): a
+// tournament killed just then leaves it alone in its WorkDir.
+const std::string makingMark = std::string(workDirMark) + ".nuovo";
+
+// The groups of the runs' programs, for a start after this tournament was killed.
+constexpr const char* programRecord = "tornix.gruppi";
+
 // The mark is taken away for the senders, its lock (and its file) kept
-// until the WorkDir has gone.
-void takeMarkAway() {
-    if (!renameFile(inWorkDir(workDirMark), inWorkDir(endingMark))) deleteFile(inWorkDir(workDirMark));
+// until the WorkDir has gone; its file is the last to go.
+void takeMarkAway(const std::string& mark) {
+    if (mark != inWorkDir(endingMark) && !renameFile(mark, inWorkDir(endingMark))) deleteFile(mark);
 }
 
-// The mark of a WorkDir whose tournament no longer runs, as it ran or as
-// its clean-up renamed it; "" when a tournament holds it or there is none.
+// The mark of a WorkDir whose tournament no longer runs, as it ran, as its
+// clean-up renamed it, or as it was being made; "" when a tournament holds
+// it or there is none.
 std::string deadMark() {
-    for (const char* name : {workDirMark, endingMark}) {
+    for (const std::string& name : {std::string(workDirMark), std::string(endingMark), makingMark}) {
         const std::string mark = inWorkDir(name);
         const LockHolder holder = FileLock::test(mark);
         if (holder == LockHolder::nobody) return mark;
@@ -92,25 +102,44 @@ std::string deadMark() {
 // Long enough for any sender caught between its two looks at the mark.
 constexpr double removalPatience = 2.0;
 
+// What would not go of a WorkDir, and why.
+struct Leftover {
+    std::string file;
+    std::string reason;
+};
+
 // From StartDir: what is left in the WorkDir goes, its lanes with it, until
 // the directory itself goes, since a command sent meanwhile (see the sender)
-// or a killed game's last words may add a file between two looks. `mark` is
-// the lock on the taken-away mark, let go of once the directory has gone,
-// or once its file, deleted, still has its name: where a file held open
-// keeps its name until it is closed (Windows), it would keep the WorkDir.
-bool removeWorkDirWhole(FileLock& mark) {
+// or a killed game's last words may add a file between two looks. The
+// taken-away mark goes last, once everything else has gone: a removal that
+// cannot finish leaves a WorkDir that the next start still knows for a dead
+// tournament's. `mark` is the lock on it, let go of once the directory has
+// gone, or once its file, deleted, still has its name: where a file held
+// open keeps its name until it is closed (Windows), it would keep the WorkDir.
+bool removeWorkDirWhole(FileLock& mark, Leftover* left = nullptr) {
     const std::string_view name = state.tournamentName.view();
     const double giveUpAt = steadySeconds() + removalPatience;
     for (;;) {
         removeLaneDirectories(name);
-        if (removeDirectoryWhole(name) || !pathExists(name)) {
+        std::string stayed;
+        if (removeDirectoryWhole(name, endingMark, &stayed) || !pathExists(name)) {
             mark.release();
             return true;
         }
-        if (pathExists(inWorkDir(endingMark))) mark.release();
+        if (left != nullptr) *left = {stayed, lastFailureReason()};
+        // Nothing but the mark stayed, or nothing at all (its file, deleted, keeps its name while held).
+        if (stayed.empty() || stayed.ends_with(std::string("/") + endingMark)) mark.release();
         if (steadySeconds() > giveUpAt) return false;
         std::this_thread::yield();
     }
+}
+
+[[noreturn]] void refuseUnremovableWorkDir(const Leftover& left) {
+    screenPrint("\nErrore: non riesco a rimuovere la directory %s di un torneo non piu' in corso\n",
+                state.tournamentName.c_str());
+    if (left.file.empty()) screenPrint("%s\n", left.reason.c_str());
+    else screenPrint("File %s: %s\n", left.file.c_str(), left.reason.c_str());
+    endProgram(255);
 }
 
 [[noreturn]] void refuseExistingWorkDir() {
@@ -192,8 +221,11 @@ bool removeDeadWorkDir() {
     // leaves it alone; its mark is taken away first, as at every clean-up.
     FileLock takenOver;
     if (!takenOver.take(mark, false)) return false;
-    takeMarkAway();
-    if (!removeWorkDirWhole(takenOver)) return false;
+    // What its runs left running would go on writing into it, or hang on.
+    endRecordedPrograms(inWorkDir(programRecord), state.tournamentName.view());
+    takeMarkAway(mark);
+    Leftover left;
+    if (!removeWorkDirWhole(takenOver, &left)) refuseUnremovableWorkDir(left);
     screenPrint("Avviso: rimossa la directory %s di un torneo non piu' in corso\n", state.tournamentName.c_str());
     return true;
 }
@@ -217,6 +249,12 @@ void createWorkDir() {
     state.workDirCreated = 1;
     state.insideWorkDir = 0;
     writeWorkDirMark();
+    recordProgramsIn(inWorkDir(programRecord));
+    keepSaveRoom(inWorkDir(saveRoomFile));
+}
+
+void refuseLiveWorkDir() {
+    if (pathExists(state.tournamentName.view())) refuseExistingWorkDir();
 }
 
 void stageRobots() {
@@ -247,7 +285,7 @@ void cleanUpWorkDir() {
     if (!state.workDirCreated && FileLock::test(mark) == LockHolder::other) return;
     // The mark goes first: a command sent from now on finds no tournament
     // and takes itself back, and one that came before is swept with the rest.
-    if (state.workDirCreated) takeMarkAway();
+    if (state.workDirCreated) takeMarkAway(mark);
     enterWorkDir();
     if (state.insideWorkDir) {
         removeLanes();
@@ -278,7 +316,7 @@ void abandonWorkDir() {
     if (!state.workDirCreated) return;
     enterStartDir();
     if (state.insideWorkDir) return;  // never delete from a directory we do not know
-    takeMarkAway();
+    takeMarkAway(inWorkDir(workDirMark));
     removeWorkDirWhole(state.workDirLock);
     state.workDirLock.release();
     state.workDirCreated = 0;

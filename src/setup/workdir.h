@@ -15,10 +15,16 @@ constexpr const char* workDirMark = "tornix.run";
 // without a mark is there, and with the reason when it cannot be made.
 void createWorkDir();
 // From StartDir: a WorkDir of tournamentName whose mark nobody holds was left
-// by a tournament that no longer runs (killed, or its machine went down). It
-// is removed with a line that says so, and the result tells whether it went;
-// anything else of that name is left alone.
+// by a tournament that no longer runs (killed, or its machine went down).
+// What its runs left running is ended, and it is removed with a line that
+// says so; the result tells whether it went. One that cannot be removed
+// whole ends the program, naming the file that would not go, with its mark
+// kept for the next start; anything else of that name is left alone.
 bool removeDeadWorkDir();
+// Ends the program with the "tournament in progress" messages when
+// anything of tournamentName is there: called once a dead WorkDir has gone,
+// before anything of the tournament's save is touched.
+void refuseLiveWorkDir();
 // Copies every robot into the WorkDir, preprocesses the opponents given as
 // sources, fills robotArgs and testedSourceName. Ends the program on failure.
 void stageRobots();

@@ -81,14 +81,16 @@ bool decideNewOrResume() {
     // its save, finished below, resumes as always.
     removeDeadWorkDir();
     // A tournament whose WorkDir is still there is running, or not ours:
-    // its save is not ours to finish.
-    if (!pathExists(state.tournamentName.view())) finishInterruptedSave(std::string(state.tournamentName.view()));
+    // nothing of its save is ours to finish, resume or delete.
+    const bool live = pathExists(state.tournamentName.view());
+    if (!live) finishInterruptedSave(std::string(state.tournamentName.view()));
     requireRegularIfPresent(std::string(state.tournamentName.view()) + sideFileExtension);
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(".dat");
     requireRegularIfPresent(state.scratchPath.view());
     std::unique_ptr<File> save = File::open(state.scratchPath.view(), "rt");
     if (save == nullptr) return true;
+    if (live) refuseLiveWorkDir();
     if (state.quiet) return false;
     screenPrint("\nHo trovato un salvataggio precedente !\n");
     screenPrint("Digitare N se si vuole iniziare un nuovo torneo (i vecchi dati saranno persi)\n");

@@ -271,10 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "EntryWithARedirection", .prepare = rob("2\n1\ntuned.pr\nrook.r>stolen\n"),
              .out = "Robot: rook.r>stolen\n" + compileError},
         Case{.name = "MissingRobot", .prepare = rob("2\n1\ntuned.pr\nnobody.r\n"), .out = "Robot: nobody.r\n" + compileError},
-        // The name reaches the file system only up to its zero byte; the copy
-        // line, which ends there too, is then incomplete.
+        // A name would reach the file system only up to its zero byte: refused,
+        // naming the entry, before anything is made.
         Case{.name = "EntryWithAZeroByte", .prepare = rob("2\n1\ntuned.pr\nrook.r\0junk\n"s),
-             .out = "Errore nell'apertura dei files\n"},
+             .out = "\nErrore nel file torneo.rob\nIl robot 2 (rook.r) contiene un carattere nullo\n"},
         Case{.name = "RobotUnderTestNotASource", .prepare = rob("2\n1\nrook.r\nsniper.r\n"),
              .out = "Errore\n Il primo robot non e' del tipo *.pr\nRobot:rook.r \n"}),
     caseName);
@@ -387,30 +387,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- What the game prints ---
 
+// A report that does not end with the robots' score groups, whatever it holds.
+const std::string badReport = "\n\nErrore: il rapporto torneo\\L di crobots.exe non contiene i punteggi dei robot\n";
+
 INSTANTIATE_TEST_SUITE_P(
     GameReport, BadInput,
     ::testing::Values(
-        Case{.name = "Empty", .env = gameReport(badFixture("report-empty.txt")),
-             .out = "\n\nErrore nella compilazione di un robot!\n" + runValue},
-        Case{.name = "OneWord", .env = gameReport(badFixture("report-one-word.txt")),
-             .out = "\n\nErrore nella compilazione di un robot!\n" + runValue},
-        Case{.name = "SevenWords", .env = gameReport(badFixture("report-seven-words.txt")),
-             .out = "\n\nErrore nella compilazione di un robot!\n" + runValue},
-        // Words without numbers are losses: the tournament goes on to its end.
-        Case{.name = "GarbageFaceToFace", .env = gameReport(badFixture("report-garbage.txt")), .exitCode = 0,
-             .writes = {"torneo.sco", "torneo.csv", "torneo.svg"},
-             .reportFile = dosLines({" Migliori valori dopo 3 incontri su 3 (100 %):", " Ripetizioni   -   Valore",
-                                     reportRow(1, "35"), reportRow(1, "36"), reportRow(1, "37"), reportRow(1, "38"),
-                                     reportRow(1, "39")})},
+        Case{.name = "Empty", .env = gameReport(badFixture("report-empty.txt")), .out = badReport + runValue},
+        Case{.name = "OneWord", .env = gameReport(badFixture("report-one-word.txt")), .out = badReport + runValue},
+        Case{.name = "SevenWords", .env = gameReport(badFixture("report-seven-words.txt")), .out = badReport + runValue},
+        // Counted as losses once: refused in both modes, nothing counted.
+        Case{.name = "GarbageFaceToFace", .env = gameReport(badFixture("report-garbage.txt")), .out = badReport + runValue},
         Case{.name = "GarbageFourVsFour", .args = {"-q"}, .env = gameReport(badFixture("report-garbage.txt")),
-             .out = "\n\nErrore a runtime nella compilazione di un robot!\n" + runValue},
+             .out = badReport + runValue},
         Case{.name = "SevenWordsFourVsFour", .args = {"-q"}, .env = gameReport(badFixture("report-seven-words.txt")),
-             .out = "\n\nErrore nella compilazione di un robot!\n" + runValue},
+             .out = badReport + runValue},
         Case{.name = "FailedCompileFourVsFour", .args = {"-q"},
              .env = gameReport(std::string(SAMPLES_DIR) + "/game-report-4-robots-one-failed-compile.txt"),
              .out = "\n\nErrore a runtime nella compilazione di un robot!\n" + runValue},
         Case{.name = "AllByteValues", .prepare = write("report.bin", allBytes(4)), .env = gameReport("{dir}/report.bin"),
-             .exitCode = 0, .writes = {"torneo.sco", "torneo.csv", "torneo.svg"}},
+             .out = badReport + runValue},
         // A word far longer than any the reader keeps, before a sound report.
         Case{.name = "HugeWordFirst",
              .prepare = [](const TempDir& dir) {

@@ -108,14 +108,17 @@ TEST(DeadWorkDir, IsRemovedWithANoticeAndItsSaveResumes) {
         resumed.signal(SIGKILL);
         EXPECT_EQ(resumed.wait().exitCode, 128 + SIGKILL);
     }
-    // Its games, each leading a group of its own, outlive it: they wait on.
-    for (int pid : waitingGames(dir)) kill(pid, SIGKILL);
+    // Its games, each leading a group of its own, outlive it: they wait on,
+    // until the next start ends them before it removes the WorkDir.
+    const std::vector<int> games = waitingGames(dir);
+    for (int pid : games) ASSERT_FALSE(noLongerRuns(pid)) << pid;
     ASSERT_TRUE(exists(dir / "torneo/tornix.run"));
     ASSERT_TRUE(exists(dir / "torneo.dat"));
 
     RunResult next = tornix(dir.path(), {"-q", "-j=2"});
     EXPECT_EQ(next.exitCode, 0) << next.out;
     EXPECT_EQ(next.out, deadRemoved);
+    for (int pid : games) EXPECT_TRUE(noLongerRuns(pid)) << pid;
     EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0), " Migliori valori dopo 6 incontri su 6 (100 %):");
     EXPECT_FALSE(exists(dir / "torneo.dat"));
     EXPECT_FALSE(exists(dir / "torneo"));
@@ -164,10 +167,35 @@ TEST_P(FoundWorkDir, IsRemovedOnlyWhenNobodyHoldsItsMark) {
 INSTANTIATE_TEST_SUITE_P(Start, FoundWorkDir,
                          testing::Values(FoundWorkDirCase{"LeftByAKill", "tornix.run", false, true},
                                          FoundWorkDirCase{"LeftByAKillInItsCleanUp", "tornix.fine", false, true},
+                                         FoundWorkDirCase{"LeftByAKillWhileItsMarkWasMade", "tornix.run.nuovo", false, true},
                                          FoundWorkDirCase{"OfARunningTournament", "tornix.run", true, false},
                                          FoundWorkDirCase{"OfATournamentCleaningUp", "tornix.fine", true, false},
                                          FoundWorkDirCase{"WithoutAMark", "", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A dead WorkDir that cannot go whole (a directory its games made, with a
+// file in it) keeps its mark to the last: the start says what stayed and
+// why, and once that has gone the next start removes the rest and plays.
+TEST(DeadWorkDir, ThatCannotGoKeepsItsMarkAndNamesWhatStayed) {
+    TempDir dir;
+    layOutTournament(dir, 3, 1, "40\n");
+    fs::create_directories(dir / "torneo/extra");
+    writeFile(dir / "torneo/extra/kept.txt", "");
+    writeFile(dir / "torneo/L", "a report\n");
+    writeFile(dir / "torneo/tornix.run", "torneo\r\n");
+
+    RunResult r = tornix(dir.path(), {"-f", "-q"});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, "\nErrore: non riesco a rimuovere la directory torneo di un torneo non piu' in corso\n"
+                     "File torneo/extra: directory non vuota\n");
+    EXPECT_EQ(listTree(dir / "torneo"), (std::vector<std::string>{"extra/", "extra/kept.txt", "tornix.fine"}));
+
+    fs::remove_all(dir / "torneo/extra");
+    RunResult next = tornix(dir.path(), {"-f", "-q"});
+    EXPECT_EQ(next.exitCode, 0) << next.out;
+    EXPECT_EQ(next.out, deadRemoved);
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
 
 // "Torneo concluso dopo N partite su M: ..." gives N, or -1 without the line.
 long runsAtStop(const std::string& out) {

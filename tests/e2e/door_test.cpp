@@ -80,6 +80,9 @@ std::string badNumber(const std::string& arg, int lowest, int highest) {
            std::to_string(highest) + ")\n";
 }
 
+const std::string splitValue =
+    "\nErrore: il file di memoria torneo.mem contiene un valore con un carattere non ammesso (virgola, virgolette o Ctrl-Z)\n";
+
 std::string badValue(const std::string& value) {
     return "\nErrore: il file di memoria torneo.mem contiene il valore " + value +
            ", con un carattere non ammesso (< > | \\)\n";
@@ -144,6 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ValueRedirectingInput", write("torneo.mem", "37\n<x.txt\n"), {"-q", "-f"}, badValue("<x.txt")},
         Refusal{"ValueWithAPipe", write("torneo.mem", "3|7\n"), {"-q", "-f"}, badValue("3|7")},
         Refusal{"ValueWithABackslash", write("torneo.mem", "..\\37\n"), {"-q", "-f"}, badValue("..\\37")},
+        // Values the preprocessor's line would end or split: the robot would be built with another one.
+        Refusal{"ValueWithAComma", write("torneo.mem", "37 3,7\n"), {"-q", "-f"}, splitValue},
+        Refusal{"ValueWithAQuote", write("torneo.mem", "37 \"37\"\n"), {"-q", "-f"}, splitValue},
+        Refusal{"ValueWithACtrlZ", write("torneo.mem", "37 3\x1a\n"), {"-q", "-f"}, splitValue},
+        // A file of NUL bytes (or a UTF-16 one) is told as such, not as a long value.
+        Refusal{"ValuesOfNullBytes", write("torneo.mem", std::string(64, '\0')), {"-q", "-f"},
+                "\nErrore: il file di memoria torneo.mem contiene un carattere nullo\n"},
         // A tournament name stands on the copy and preprocessor lines: "<" or ">"
         // there would read or replace a file of StartDir.
         Refusal{"TournamentNameRedirectingOutput", write("x>y.mem", "37\n"), {"-q", "-f", "-d=x>y"},

@@ -185,6 +185,7 @@ std::map<std::string, std::string> reportOf(const std::string& name) { return ga
 
 // The line below a run failure's message, with the value the robot was built with.
 const std::string runValue = "Valore del robot in prova: 40\n";
+const std::string badReport = "\n\nErrore: il rapporto torneo\\L di crobots.exe non contiene i punteggi dei robot\n";
 
 const std::string oneWinRun = readFile(fixture("f2f-both-win.txt"));
 const std::string failedCompileSample = std::string(SAMPLES_DIR) + "/game-report-4-robots-one-failed-compile.txt";
@@ -203,15 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-q", "-f", "-t"},
                 reportOf("empty.txt"),
                 nullptr,
-                "\n\nErrore nella compilazione di un robot!\n" + runValue,
+                badReport + runValue,
                 false,
                 {{"torneo.log", logHeaderStart + "4"}}},
-        RunStop{"OneWordReport", {"-q", "-f"}, reportOf("one-word.txt"), nullptr, "\n\nErrore nella compilazione di un robot!\n" + runValue},
+        RunStop{"OneWordReport", {"-q", "-f"}, reportOf("one-word.txt"), nullptr, badReport + runValue},
         RunStop{"IncompleteFourRobotReport",
                 {"-q"},
                 reportOf("4vs4-fifteen-words.txt"),
                 nullptr,
-                "\n\nErrore nella compilazione di un robot!\n" + runValue},
+                badReport + runValue},
         // The report is in the log before it is judged.
         RunStop{"NameTestFails",
                 {"-q", "-t"},

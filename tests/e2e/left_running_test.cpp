@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,15 +24,6 @@ using namespace e2e;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Gone, or a zombie that nobody reaps here: no longer running either way.
-bool noLongerRuns(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    if (all.empty()) return kill(pid, 0) != 0 && errno == ESRCH;
-    const std::size_t close = all.rfind(')');
-    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
-}
 
 std::vector<int> pidsIn(const std::string& dir) {
     std::vector<int> pids;
@@ -118,6 +111,42 @@ INSTANTIATE_TEST_SUITE_P(Stops, FailedRun,
                                          FailedRunCase{"PreprocessorInThreeLanes", "ppc.exe", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class LeftBehind : public testing::TestWithParam<int> {};
+
+// A game that ends well leaves two children behind: one that sleeps, and
+// one that waits for the next run of its lane to begin and then writes a
+// score group of its own into the report it inherited, which that run
+// makes anew. Each run ends whole: no child outlives the tournament, and
+// no report holds a word that is not its own game's.
+TEST_P(LeftBehind, NoChildOutlivesItsRunNorWritesIntoTheNext) {
+    const int lanes = GetParam();
+    TempDir dir;
+    layOutTournament(dir, 4, 2, "40\n", "T\n");
+    fs::create_directory(dir / "pids");
+    const std::string pids = dir / "pids";
+    writeFile(dir / "crobots.exe",
+              "#!/bin/sh\nrm -f began.*\n: > began.$$\n'" CROBOTS_BIN "' \"$@\" || exit $?\n"
+              "sleep 600 &\necho > '" + pids + "/'$!\n"
+              "me=$$\n"
+              "( i=0; while [ $i -lt 6000 ]; do for f in began.*; do\n"
+              "    if [ -e \"$f\" ] && [ \"$f\" != began.$me ]; then echo ' (1) foreign: wins=1 ties=0 (2) foreign: wins=1 ties=0'; exit 0; fi\n"
+              "  done; sleep 0.01; i=$((i+1)); done ) &\n"
+              "echo > '" + pids + "/'$!\n");
+    makeRunnable(dir / "crobots.exe");
+
+    RunResult r = tornix(dir.path(), {"-f", "-q", "-j=" + std::to_string(lanes)});
+
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(pidsIn(pids).size(), 2u * 8u);
+    for (int pid : pidsIn(pids)) EXPECT_TRUE(noLongerRuns(pid)) << pid;
+    const std::string log = readFile(dir / "torneo.log");
+    EXPECT_EQ(log.find("foreign"), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LeftBehind, testing::Values(1, 3),
+                         [](const auto& info) { return "Lanes" + std::to_string(info.param); });
+
 // Runs tornix in `dir` with standard output on `outFd` and standard error
 // into the file `errPath`, under a file-size limit of `fileLimit` bytes
 // (0 = none), and gives its exit code.
@@ -194,6 +223,40 @@ TEST(BrokenWrites, FileSizeLimitStopsTheLogWithItsMessage) {
         }
         EXPECT_FALSE(exists(dir / "torneo"));
     }
+}
+
+// The runs fill a small disk of its own with the log (every report is some
+// 240 KB) after the first pairings: the error stop's save still fits in the
+// room kept for it, though no save was taken before, and once the disk has
+// room again the tournament resumes from it and plays to its end.
+TEST(BrokenWrites, FullDiskWithNoEarlierSaveLeavesASaveThatResumes) {
+    TempDir dir;
+    if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=3m") != 0)
+        GTEST_SKIP() << "no small disk can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{dir.path()};
+    layOutTournament(dir, 6, 4, "40\n", "T\n");
+    writeScript(dir / "ppc.exe", "exec '" PPC_BIN "' \"$@\"\n");
+    makeRunnable(dir / "ppc.exe");
+    writeFile(dir / "crobots.exe", "#!/bin/sh\nyes 'a line the reader skips' | head -n 10000\ncat '" +
+                                       fixture("f2f-both-win.txt") + "'\n");
+    makeRunnable(dir / "crobots.exe");
+
+    RunResult stopped = tornix(dir.path(), {"-f", "-q"});
+
+    EXPECT_EQ(stopped.exitCode, 255);
+    EXPECT_NE(stopped.out.find("\nTorneo salvato: "), std::string::npos) << stopped.out;
+    EXPECT_EQ(stopped.out.find("Errore nel salvataggio"), std::string::npos) << stopped.out;
+    ASSERT_TRUE(exists(dir / "torneo.dat"));
+    EXPECT_FALSE(exists(dir / "torneo"));
+
+    ASSERT_EQ(mount("tmpfs", dir.path().c_str(), "tmpfs", MS_REMOUNT, "size=64m"), 0) << std::strerror(errno);
+    RunResult resumed = tornix(dir.path(), {"-f", "-q"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.sco")).at(0), " Migliori valori dopo 6 incontri su 6 (100 %):");
+    EXPECT_EQ(occurrences(readFile(dir / "torneo.log"), "Cumulative score:"), 24);
 }
 
 }  // namespace

@@ -10,16 +10,6 @@
 
 using namespace e2e;
 
-namespace {
-
-std::vector<std::string> progressLines(const std::string& out) {
-    std::vector<std::string> lines;
-    for (std::size_t at = out.find("In corso: "); at != std::string::npos; at = out.find("In corso: ", at + 1))
-        lines.push_back(out.substr(at, out.find('\n', at) - at));
-    return lines;
-}
-
-}  // namespace
 
 // Three entries of four runs each: one line per entry, where every run
 // printed one before.
@@ -33,22 +23,16 @@ TEST(ProgressLine, OffATerminalOneLinePerEntry) {
     EXPECT_EQ(r.out, "In corso: Match 1 su 3\nIn corso: Match 2 su 3\nIn corso: Match 3 su 3\n");
 }
 
-// With lanes the runs of two entries may start in turn: the line is printed
-// again only when its text changes, never twice in a row, and every entry
-// has its line.
-TEST(ProgressLine, OffATerminalWithLanesNoLineRepeatsTheOneBefore) {
+// With lanes the runs of two entries may start in turn: the line tells the
+// highest entry started, so it never goes back, and each entry has one line.
+TEST(ProgressLine, OffATerminalWithLanesNeverGoesBack) {
     TempDir dir;
     layOutProvaTournament(dir, 3, 4, "O\n");
 
     RunResult r = tornix(dir.path(), {"-q", "-f", "-j=3", "prova"});
 
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    std::vector<std::string> lines = progressLines(r.out);
-    ASSERT_FALSE(lines.empty()) << r.out;
-    EXPECT_LT(lines.size(), 12u) << r.out;
-    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << r.out;
-    for (const char* entry : {"In corso: Match 1 su 3", "In corso: Match 2 su 3", "In corso: Match 3 su 3"})
-        EXPECT_GE(occurrences(r.out, std::string(entry) + "\n"), 1) << r.out;
+    EXPECT_EQ(r.out, "In corso: Match 1 su 3\nIn corso: Match 2 su 3\nIn corso: Match 3 su 3\n");
 }
 
 // A resume prints its first run's line, then one per entry as before.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -314,3 +315,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct KeptDamage {
+    const char* name;
+    std::function<void(const TempDir&)> damage;
+    std::string message;  // the resume's refusal, naming the file that is wrong
+};
+
+void PrintTo(const KeptDamage& c, std::ostream* os) { *os << c.name; }
+
+// The file `name` of `dir` without its last `bytes` bytes.
+std::function<void(const TempDir&)> cutShort(const std::string& name, std::size_t bytes) {
+    return [=](const TempDir& dir) {
+        const std::string whole = readFile(dir / name);
+        writeFile(dir / name, whole.substr(0, whole.size() - bytes));
+    };
+}
+
+class DamagedKeptFile : public testing::TestWithParam<KeptDamage> {};
+
+// A save taken after the first entry, with a log; one of the files it
+// counts is then damaged: the resume names that file and changes nothing.
+TEST_P(DamagedKeptFile, IsNamedAtTheResumeAndTheSaveKept) {
+    const KeptDamage& c = GetParam();
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 2, "O\nT\n");
+    ASSERT_EQ(tornix(dir.path(), {"-f", "prova"}, {.input = "xS"}).exitCode, 0);
+    c.damage(dir);
+    const auto before = snapshot(dir.path());
+
+    RunResult r = tornix(dir.path(), {"-q", "prova"});
+
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, c.message);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resume, DamagedKeptFile,
+    testing::Values(
+        KeptDamage{"PoolFileCutInALine", cutShort("prova.mes", 1),
+                   "\nErrore: il file di memoria prova.mes e' troncato: la sua ultima riga non finisce\n"},
+        KeptDamage{"RunTableCutInARow", cutShort("prova.partite.csv", 9),
+                   "\nErrore: il file prova.partite.csv e' piu' corto di quanto conta il salvataggio\n"},
+        KeptDamage{"LogCutShort", cutShort("prova.log", 9),
+                   "\nErrore: il file di log prova.log e' piu' corto di quanto conta il salvataggio\n"},
+        KeptDamage{"RowCountPastTheLimit",
+                   [](const TempDir& dir) {
+                       std::string esi = readFile(dir / "prova.esi");
+                       const std::size_t at = esi.find("\npartite ") + 9;
+                       esi.replace(at, esi.find('\r', at) - at, "2147483648");
+                       writeFile(dir / "prova.esi", esi);
+                   },
+                   "\nErrore nel file prova.esi\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// A per-run table gone since the save starts again: said once, its rows
+// numbered from 1, the resume playing on.
+TEST(Resume, RunTableGoneStartsAgainFromItsFirstRow) {
+    TempDir dir;
+    layOutProvaTournament(dir, 3, 2, "O\n");
+    ASSERT_EQ(tornix(dir.path(), {"-f", "prova"}, {.input = "xS"}).exitCode, 0);
+    std::filesystem::remove(dir / "prova.partite.csv");
+
+    RunResult r = tornix(dir.path(), {"-q", "prova"});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("\nAvviso: manca il file prova.partite.csv: le sue righe ricominciano da 1\n", 0), 0u) << r.out;
+    const std::vector<std::string> rows = dosRows(readFile(dir / "prova.partite.csv"));
+    ASSERT_EQ(rows.size(), 5u);  // the header and the four runs played after the save
+    EXPECT_EQ(rows[1].rfind("1,", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[4].rfind("4,", 0), 0u) << rows[4];
+}

@@ -174,7 +174,12 @@ TEST(Staging, RobotsAreStagedUnderTheirBareNames) {
     // Every run sees the opponents compiled and the robot under test built
     // afresh; the source copy of the opponent is gone.
     std::string listing = readFile(start + "/workdir.txt");
-    EXPECT_EQ(listing, "E\nL\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\ntornix.run\n");
+#ifdef _WIN32
+    const std::string record;  // a job ends the programs there: no groups are noted
+#else
+    const std::string record = "tornix.gruppi\n";
+#endif
+    EXPECT_EQ(listing, "E\nL\nZ.R\nb.r\nc.r\ncrobots.exe\nmy.r\nppc.exe\nt.pr\nt.r\n" + record + "tornix.riserva\ntornix.run\n");
     auto after = snapshot(root.path());
     for (const char* added : {"start/names.txt", "start/workdir.txt", "start/torneo.sco", "start/torneo.csv", "start/torneo.svg",
                               "start/torneo.partite.csv"})
@@ -250,6 +255,19 @@ TEST(Staging, SecondStartWhileTheFirstRunsTouchesNothingOfIt) {
     EXPECT_EQ(second.exitCode, 255);
     EXPECT_EQ(second.out, workDirInUse);
     EXPECT_EQ(snapshot(dir / "torneo"), running);
+
+    // A save beside it (the one it was resumed from, say) is neither offered,
+    // resumed, finished nor deleted: the refusal comes first.
+    for (const char* file : {"torneo.dat", "torneo.mes", "torneo.esi", "torneo.conferma"}) writeFile(dir / file, "kept\n");
+    const auto saved = snapshot(dir.path());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-f"}, std::vector<std::string>{"-q", "-f"}}) {
+        RunResult refused = tornix(dir.path(), args, {.input = " N"});
+        EXPECT_EQ(refused.exitCode, 255);
+        EXPECT_EQ(refused.out.substr(refused.out.find("E' in corso")), workDirInUse) << refused.out;
+        EXPECT_EQ(refused.out.find("salvataggio"), std::string::npos) << refused.out;
+        EXPECT_EQ(snapshot(dir.path()), saved);
+    }
+    for (const char* file : {"torneo.dat", "torneo.mes", "torneo.esi", "torneo.conferma"}) fs::remove(dir / file);
 
     // A start whose command file is missing shows the usage and leaves it alone too.
     RunResult usage = tornix(dir.path(), {"-q", "-d=torneo", "missing.rob"});

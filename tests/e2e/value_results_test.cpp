@@ -285,7 +285,7 @@ TEST(ValueResults, DamagedSideFileIsRefusedAndTheSaveKept) {
     auto before = snapshot(dir.path());
     RunResult r = tornix(dir.path(), {"-q", "torneo"});
     EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, "\nErrore nel file torneo.esi\n");
+    EXPECT_EQ(r.out, "\nErrore nel file torneo.mes\nManca il valore 99, che il file torneo.esi conta\n");
     EXPECT_FALSE(exists(dir / "torneo"));
     EXPECT_EQ(snapshot(dir.path()), before);
 }

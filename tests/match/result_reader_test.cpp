@@ -42,7 +42,11 @@ const char* toText(Effect e) {
     return "?";
 }
 
-const std::string compileStop = "\n\nErrore nella compilazione di un robot!\n";
+// The stop of a report without the robots' score groups, in the WorkDir's "L".
+std::string badReportStop() {
+    return "\n\nErrore: il rapporto " + std::string(state.tournamentName.view()) +
+           "\\L di crobots.exe non contiene i punteggi dei robot\n";
+}
 const std::string runtimeStop = "\n\nErrore a runtime nella compilazione di un robot!\n";
 
 class ResultReaderTest : public unit::StateTest {
@@ -93,8 +97,8 @@ std::string join(const std::vector<std::string>& words, const std::string& end =
     return text + end;
 }
 
-// Every word position of the final groups, for every seat of both modes:
-// only the seat's own wins and ties words may decide its result.
+// Every count of the final groups, for every seat of both modes: only the
+// seat's own wins and ties words may decide its result.
 TEST_F(ResultReaderTest, ReadsEachSeatsWinsAndTiesWords) {
     struct Mode {
         bool faceToFace;
@@ -116,13 +120,20 @@ TEST_F(ResultReaderTest, ReadsEachSeatsWinsAndTiesWords) {
                 std::string lastName(state.robotArgs[robots[seats - 1]].view());
                 lastName.back() = ':';
                 for (int marked = 1; marked <= 4 * seats; ++marked) {
-                    if (!m.faceToFace && marked == 3) continue;
+                    if (marked % 4 != 1 && marked % 4 != 2) continue;  // a number or a name
                     SCOPED_TRACE(testing::Message() << (m.faceToFace ? "Face2Face" : "4vs4") << " seat " << s
                                                     << ", word " << marked << " from the end non-zero, prefix "
                                                     << prefix);
                     std::vector<std::string> words(prefix, "w=9");
-                    for (int fromEnd = 4 * seats; fromEnd >= 1; --fromEnd)
-                        words.push_back(fromEnd == marked ? "x=1" : (!m.faceToFace && fromEnd == 3) ? lastName : "x=0");
+                    for (int fromEnd = 4 * seats; fromEnd >= 1; --fromEnd) {
+                        const std::string count = fromEnd == marked ? "1" : "0";
+                        switch (fromEnd % 4) {
+                        case 0: words.push_back("(" + std::to_string(seats - fromEnd / 4 + 1) + ")"); break;
+                        case 3: words.push_back(fromEnd == 3 ? lastName : "x.r:"); break;
+                        case 2: words.push_back("wins=" + count); break;
+                        default: words.push_back("ties=" + count); break;
+                        }
+                    }
                     Outcome o = readReport(join(words));
                     ASSERT_EQ(o.code, -1) << o.out;
                     Effect expected = marked == m.winsTies[s].first    ? Effect::win
@@ -141,6 +152,7 @@ TEST_F(ResultReaderTest, WinsBeforeTiesAndOnlyTheLow16BitsCount) {
         const char* ties;
         int16_t drawReward;
         int32_t poolAfter;
+        bool refused = false;  // nothing counted
     };
     const Case cases[] = {
         {"wins=1", "ties=0", 0, 5},
@@ -150,16 +162,23 @@ TEST_F(ResultReaderTest, WinsBeforeTiesAndOnlyTheLow16BitsCount) {
         {"wins=0", "ties=0", 0, 1},
         {"wins=65536", "ties=0", 0, 1},  // 16 bits of it are zero
         {"wins=65537", "ties=0", 0, 5},
-        {"wins=-1", "ties=0", 0, 5},
-        {"wins", "ties=1", 1, 3},        // no "=": 0
-        {"wins=x", "ties=x", 0, 1},
+        // Words that are no counts: the report is refused.
+        {"wins=-1", "ties=0", 0, 2, true},
+        {"wins", "ties=1", 1, 2, true},
+        {"wins=x", "ties=x", 0, 2, true},
+        {"wins=1x", "ties=0", 0, 2, true},
+        {"wins=1", "ties=", 0, 2, true},
+        {"won=1", "ties=0", 0, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.wins << " " << c.ties << " drawReward " << c.drawReward);
+        unit::resetState();
+        standInWorkDir();  // again: a refusal removes it
         state.drawReward = c.drawReward;
         seat(true, {0, 1});
         Outcome o = readReport(join({"(1)", "t.r:", c.wins, c.ties, "(2)", "b.r:", "wins=0", "ties=0"}));
-        ASSERT_EQ(o.code, -1) << o.out;
+        EXPECT_EQ(o.code, c.refused ? 255 : -1) << o.out;
+        EXPECT_EQ(o.out, c.refused ? badReportStop() : "");
         EXPECT_EQ(state.poolCount, c.poolAfter);
     }
 }
@@ -197,8 +216,8 @@ TEST_F(ResultReaderTest, NameTestComparesCharacterSets) {
         bool passes;
     };
     const Case cases[] = {
-        {"ab.r", true}, {"ab.r:", true}, {"ba.r", true}, {"ab.rx", true}, {"r.ba:", true},
-        {"ab", false},  {"ab.rr", false}, {":", false},  {"xab.r", false}, {"ab.", false},
+        {"ab.r:", true}, {"ba.r:", true}, {"ab.rx:", true}, {"r.ba:", true},
+        {"ab:", false},  {"ab.rr:", false}, {":", false},  {"xab.r:", false}, {"ab.:", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
@@ -212,8 +231,8 @@ TEST_F(ResultReaderTest, NameTestComparesCharacterSets) {
         std::vector<std::string> words = {"(1)", "t.r:", "wins=1", "ties=0", "(2)", "b.r:", "wins=0", "ties=0",
                                           "(3)", "c.r:", "wins=0", "ties=0", "(4)", c.word, "wins=0", "ties=0"};
         Outcome o = readReport(join(words));
-        // The pool has been adjusted before the test, and a stop does not undo it.
-        EXPECT_EQ(state.poolCount, 5);
+        // The test comes before anything is counted.
+        EXPECT_EQ(state.poolCount, c.passes ? 5 : 2);
         if (c.passes) {
             EXPECT_EQ(o.code, -1) << o.out;
             EXPECT_TRUE(workDirExists());
@@ -231,9 +250,8 @@ TEST_F(ResultReaderTest, ShortReportsStopTheTournament) {
         int words;
         bool stops;
     };
-    // Face2Face: none or one word is a robot that did not compile; two to
-    // seven words leave the groups incomplete and stop the same way. A 4vs4
-    // report without its 16 words stops too.
+    // The last words of a sound report: with fewer than a whole group per
+    // seat (8 words in Face2Face, 16 in 4vs4) the report is refused.
     const Case cases[] = {
         {true, 0, true},   {true, 1, true},   {true, 2, true},    {true, 5, true},  {true, 7, true},
         {true, 8, false},  {true, 9, false},  {false, 0, true},   {false, 15, true}, {false, 16, false},
@@ -244,12 +262,15 @@ TEST_F(ResultReaderTest, ShortReportsStopTheTournament) {
         standInWorkDir();
         state.robotArgs[3].set("d.r ");
         seat(c.faceToFace, c.faceToFace ? std::vector<int>{0, 1} : std::vector<int>{0, 1, 2, 3});
-        std::vector<std::string> words;
-        for (int i = c.words; i >= 1; --i) words.push_back(i == 3 ? "d.r:" : "x=0");
+        const int seats = c.faceToFace ? 2 : 4;
+        std::vector<std::string> whole;
+        for (int k = 0; k < seats; ++k) whole.insert(whole.end(), {"(1)", k == 3 ? "d.r:" : "x.r:", "wins=0", "ties=0"});
+        whole.insert(whole.begin(), "(0)");  // a ninth word
+        const std::vector<std::string> words(whole.end() - c.words, whole.end());
         Outcome o = readReport(c.words == 0 ? "" : join(words));
         if (c.stops) {
             EXPECT_EQ(o.code, 255);
-            EXPECT_EQ(o.out, compileStop);
+            EXPECT_EQ(o.out, badReportStop());
             EXPECT_EQ(state.poolCount, 2) << "no result is applied";
             EXPECT_FALSE(workDirExists());
         } else {
@@ -321,8 +342,9 @@ TEST_F(ResultReaderTest, ReadsTheRealGamesReports) {
         {"game-report-4-robots-3-matches.txt", four, 3, Effect::win, false},   // wins=1
         // The groups have shifted onto the robots that compiled: seat 0 reads
         // sniper's win, and the last group's bare ":" fails the name test.
-        {"game-report-4-robots-one-failed-compile.txt", failed, 0, Effect::win, true},
-        {"game-report-4-robots-one-failed-compile.txt", failed, 3, Effect::loss, true},
+        // Nothing is counted from it.
+        {"game-report-4-robots-one-failed-compile.txt", failed, 0, Effect::none, true},
+        {"game-report-4-robots-one-failed-compile.txt", failed, 3, Effect::none, true},
     };
     distinctRewards();
     for (const Case& c : cases) {
@@ -378,7 +400,7 @@ TEST_F(ResultReaderTest, ReadsBuild12sReportsInEverySeat) {
 }
 
 // Only that exact line, standing last, is passed over; anything else ends
-// the report as before and its last words are read as the groups.
+// the report, which then does not end with its groups and is refused.
 TEST_F(ResultReaderTest, PassesOverOnlyAnExactFinalLine) {
     struct Case {
         const char* ending;
@@ -400,11 +422,13 @@ TEST_F(ResultReaderTest, PassesOverOnlyAnExactFinalLine) {
     distinctRewards();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.ending)));
+        unit::resetState();
+        standInWorkDir();  // again: a refusal removes it
+        distinctRewards();
         seat(true, {1, 0});
-        // Read word by word as any other line, the words of a line left in place give seat 1 a loss.
         Outcome o = readReport(std::string("(1) b.r: wins=0 ties=0\t(2) t.r: wins=1 ties=0") + c.ending);
-        ASSERT_EQ(o.code, -1) << o.out;
-        EXPECT_STREQ(toText(effect()), toText(c.passedOver ? Effect::win : Effect::loss));
+        EXPECT_EQ(o.code, c.passedOver ? -1 : 255) << o.out;
+        EXPECT_STREQ(toText(effect()), toText(c.passedOver ? Effect::win : Effect::none));
     }
 }
 
@@ -412,7 +436,7 @@ TEST_F(ResultReaderTest, FinalLineIsNoGroupOfItsOwn) {
     seat(true, {0, 1});
     Outcome o = readReport("(1) t.r: wins=1 ties=0\nMatch play finished.\n");
     EXPECT_EQ(o.code, 255);
-    EXPECT_EQ(o.out, compileStop);
+    EXPECT_EQ(o.out, badReportStop());
     // The log keeps the line: it is only passed over when the words are read.
     unit::resetState();
     standInWorkDir();

@@ -439,7 +439,8 @@ TEST_F(SaveRoundTripTest, ResumeRestoresWhatTheSaveHolds) {
         ASSERT_EQ(saved(), dosLines(c.rows));
         fs::remove_all(path("torneo"));
         bool keepsLog = std::find(c.rows.begin(), c.rows.end(), "T") != c.rows.end();
-        if (keepsLog) e2e::writeFile(path("torneo.log"), "");
+        // At least as long as the save counts: the resume cuts it back.
+        if (keepsLog) e2e::writeFile(path("torneo.log"), std::string(4096, 'x'));
 
         // The resuming start, with switches that the save overrides.
         unit::resetState();

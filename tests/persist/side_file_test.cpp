@@ -176,6 +176,7 @@ TEST_F(SideFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
     struct Case {
         const char* name;
         std::string text;
+        std::string out = "\nErrore nel file torneo.esi\n";
     };
     const std::string head = "tornix-esiti 2\nsalvataggio 5\nestrazione pool\n";
     const std::string keptHead = "tornix-esiti 3\nsalvataggio 5\nestrazione pool\n";
@@ -189,7 +190,9 @@ TEST_F(SideFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
         {"no row count", head},
         {"fewer rows than counted", head + "valori 2\n40 1 1 1 1\n0-1 1 1 1\n"},
         {"more rows than counted", head + "valori 1\n40 1 1 1 1\n0-1 1 1 1\n35 0 0 1 1\n0-1 0 0 1\n"},
-        {"a value not in the pool", head + "valori 1\n41 1 1 1 1\n0-1 1 1 1\n"},
+        // The pool file may be the one cut short: both are named.
+        {"a value not in the pool", head + "valori 1\n41 1 1 1 1\n0-1 1 1 1\n",
+         "\nErrore nel file torneo.mes\nManca il valore 41, che il file torneo.esi conta\n"},
         {"a value twice", head + "valori 2\n40 1 1 1 1\n0-1 1 1 1\n40 1 1 1 1\n0-1 1 1 1\n"},
         {"a negative count", head + "valori 1\n40 -1 1 1 1\n0-1 -1 1 1\n"},
         {"a count past 32 bits", head + "valori 1\n40 2147483648 1 1 1\n0-1 2147483648 1 1\n"},
@@ -226,7 +229,7 @@ TEST_F(SideFileTest, DamagedFilesAreRefusedLikeADamagedSave) {
         e2e::writeFile(path("torneo.dat"), save);
         Outcome o = read(5);
         EXPECT_EQ(o.code, 255);
-        EXPECT_EQ(o.out, "\nErrore nel file torneo.esi\n");
+        EXPECT_EQ(o.out, c.out);
         EXPECT_FALSE(workDirExists());
         EXPECT_EQ(e2e::readFile(path("torneo.esi")), c.text);
         EXPECT_EQ(e2e::readFile(path("torneo.dat")), save);

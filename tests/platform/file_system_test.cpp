@@ -122,6 +122,27 @@ TEST_P(FileSystemTest, DirectoriesAreMadeEnteredAndRemoved) {
     EXPECT_FALSE(pathExists("d"));
 }
 
+// The file named last goes only once everything else has: a removal that
+// cannot finish leaves it, and names what stayed.
+TEST_P(FileSystemTest, DirectoryRemovedWholeKeepsItsLastFileToTheEnd) {
+    ASSERT_TRUE(makeDirectory("d"));
+    put("d\\mark", "");
+    put("d\\f", "");
+    ASSERT_TRUE(makeDirectory("d\\sub"));
+    put("d\\sub\\g", "");
+    std::string stayed;
+    EXPECT_FALSE(removeDirectoryWhole("d", "mark", &stayed));
+    EXPECT_TRUE(stayed.ends_with("d/sub")) << stayed;
+    EXPECT_EQ(lastFailureReason(), "directory non vuota");
+    EXPECT_FALSE(pathExists("d\\f"));
+    EXPECT_TRUE(pathExists("d\\mark"));
+    ASSERT_TRUE(deleteFile("d\\sub\\g"));
+    ASSERT_TRUE(removeDirectory("d\\sub"));
+    EXPECT_TRUE(removeDirectoryWhole("d", "mark", &stayed));
+    EXPECT_EQ(stayed, "");
+    EXPECT_FALSE(pathExists("d"));
+}
+
 TEST_P(FileSystemTest, TextModeWritesCrLfAndReadsBothLineEnds) {
     put("t", "a\nb\n", "wt");
     EXPECT_EQ(got("t"), "a\r\nb\r\n");

@@ -178,7 +178,14 @@ TEST_F(SetUpTest, ReadsACompleteCommandFile) {
                                          .logMode = 1, .keepOrder = 1, .counterCommand = "puntex torneo /a\n"}));
         // The opponent's source copy is gone once preprocessed; the robot under
         // test is staged as its source; the mark says a tournament runs there.
-        EXPECT_EQ(workDirFiles(), (std::vector<std::string>{"b.r", "crobots.exe", "f.R", "k.r", "ppc.exe", "t.pr", "tornix.run"}));
+#ifdef _WIN32
+        const std::vector<std::string> staged = {"b.r", "crobots.exe", "f.R", "k.r", "ppc.exe", "t.pr", "tornix.riserva", "tornix.run"};
+#else
+        // With the record of the runs' process groups.
+        const std::vector<std::string> staged = {"b.r",  "crobots.exe",   "f.R",           "k.r",       "ppc.exe",
+                                                 "t.pr", "tornix.gruppi", "tornix.riserva", "tornix.run"};
+#endif
+        EXPECT_EQ(workDirFiles(), staged);
     }
 }
 

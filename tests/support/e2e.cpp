@@ -224,4 +224,12 @@ void layOutTools(const std::string& dir, bool patchable) {
     }
 }
 
+bool noLongerRuns(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (all.empty()) return kill(pid, 0) != 0 && errno == ESRCH;
+    const std::size_t close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
+}
+
 }  // namespace e2e

@@ -74,6 +74,10 @@ bool waitUntil(const std::function<bool()>& condition, int seconds = 60);
 // in process groups of their own, so one may still be ending in it and add a
 // file while it is being removed: the removal is tried until it holds.
 bool removeLeftWorkDir(const std::string& path);
+#ifndef _WIN32
+// The process `pid` is gone, or a zombie that nobody reaps here: no longer running either way.
+bool noLongerRuns(int pid);
+#endif
 
 // A directory marked as a running tournament's WorkDir: the mark `tornix.run`
 // (or `name`) written in `dir`, its lock held, as the tournament's program
