@@ -8,8 +8,10 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "persist/parameters_file.h"
 #include "state/refusals.h"
 #include "state/tournament_state.h"
+#include "tuning/draw_policy.h"
 #include "tuning/value_pool.h"
 
 namespace {
@@ -19,11 +21,21 @@ namespace {
     endProgram(255);
 }
 
+// A saved pool of a grid holds the grid's cells and nothing else.
+void requireCell(const std::string& word, const char* name) {
+    if (state.parameterGrid.cellOf(word) >= 0) return;
+    screenPrint("\nErrore: il file di memoria %s contiene %s, che non e' una cella della griglia di %s.par\n", name, word.c_str(),
+                state.tournamentName.c_str());
+    endProgram(255);
+}
+
 void loadValues(File& in, const char* name) {
+    const bool grid = state.parameterGrid.active();
     std::string word;
     std::set<std::string> distinct;
     while (in.readWord(word)) {
-        if (word.size() > poolSlotChars - 1) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
+        if (grid) requireCell(word, name);
+        else if (word.size() > parameterValueChars) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
         // A NUL byte would end the slot's text early (a UTF-16 file, say):
         // the value drawn would not be the one written.
         if (word.find('\0') != std::string::npos) refuseValueFile("contiene un carattere nullo", name);
@@ -35,7 +47,7 @@ void loadValues(File& in, const char* name) {
         }
         distinct.insert(word);
         // The standings have a row for at most 40 values.
-        if (distinct.size() > static_cast<std::size_t>(maxDistinctValues))
+        if (!grid && distinct.size() > static_cast<std::size_t>(maxDistinctValues))
             refuseValueFile("contiene piu' di 40 valori diversi", name);
         std::memcpy(poolSlot(state.poolCount), word.c_str(), word.size() + 1);
         ++state.poolCount;
@@ -44,9 +56,32 @@ void loadValues(File& in, const char* name) {
     if (state.poolCount == 0) refuseValueFile("non contiene nessun valore", name);
 }
 
+std::string memFileName() { return std::string(state.tournamentName.view()) + ".mem"; }
+
+// A new tournament of a .par file: every cell of its grid one copy in the pool.
+void loadGrid() {
+    if (fileKind(memFileName()) != FileKind::missing) {
+        screenPrint("\nErrore: ci sono sia %s.par sia %s: ne serve uno solo\n", state.tournamentName.c_str(), memFileName().c_str());
+        endProgram(255);
+    }
+    loadParametersFile(state.drawPolicy == poolDraw);
+    const ParameterGrid& grid = state.parameterGrid;
+    for (int64_t cell = 0; cell < grid.cellCount(); ++cell) {
+        const std::string text = grid.cellText(cell);
+        std::memcpy(poolSlot(state.poolCount), text.c_str(), text.size() + 1);
+        ++state.poolCount;
+    }
+}
+
 }  // namespace
 
 void loadValueFile(bool resume) {
+    state.parameterGrid = ParameterGrid{};
+    if (parametersFilePresent()) {
+        if (!resume) return loadGrid();
+        // The saved pool's cells are read against the grid they came from.
+        loadParametersFile(false);
+    }
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(resume ? ".mes" : ".mem");
     if (fileKind(state.scratchPath.view()) == FileKind::other) refuseNotRegular(state.scratchPath.c_str());

@@ -1,0 +1,175 @@
+// Tournaments of several parameters at once, from a parameters file: every
+// run's preprocessor line, the grid's cells in the standings and the
+// files, the refusals at the door, and a save and resume with lanes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/e2e_fixtures.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A tournament "torneo" of t.pr against `opponents` opponents, tuning the
+// parameters of `par`: t.pr is strongest at range 3, back 2.
+void layOutGrid(const TempDir& dir, int opponents, int matches, const std::string& par) {
+    layOutTournament(dir, opponents, matches, "");
+    fs::remove(dir / "torneo.mem");
+    writeFile(dir / "torneo.par", par);
+    writeFile(dir / "t.pr", "/* strength: 60 - (range - 3) * (range - 3) - (back - 2) * (back - 2) */\n");
+}
+
+// The preprocessor records every command line it is given in ppc-args.
+void recordPreprocessorLines(const TempDir& dir) {
+    writeScript(dir / "ppc.exe", "echo \"$*\" >> '" + (dir / "ppc-args") + "'\nexec '" PPC_BIN "' \"$@\"\n");
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string valuesLine(const std::string& name, int count) {
+    std::string line = name;
+    for (int v = 0; v < count; ++v) line += " " + std::to_string(v);
+    return line + "\n";
+}
+
+// The first field of every row of torneo.csv after the header.
+std::vector<std::string> csvFirstFields(const std::string& csv) {
+    std::vector<std::string> fields;
+    std::vector<std::string> rows = dosRows(csv);
+    for (std::size_t i = 1; i < rows.size(); ++i) fields.push_back(rows[i].substr(0, rows[i].find(',')));
+    return fields;
+}
+
+TEST(Grid, FortyCellsUnderThePoolDrawPlayWithOneOptionPerParameter) {
+    TempDir dir;
+    layOutGrid(dir, 2, 30, valuesLine("range", 8) + "back 0 1 2 3 4\n");
+    recordPreprocessorLines(dir);
+
+    RunResult r = tornix(dir.path(), {"-q", "-f", "-s=pool"});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::string> calls = lines(readFile(dir / "ppc-args"));
+    ASSERT_EQ(calls.size(), 60u);
+    const std::regex line("t\\.pr -v=range:[0-7] -v=back:[0-4]");
+    for (const std::string& call : calls) EXPECT_TRUE(std::regex_match(call, line)) << call;
+    // The standings and the table name cells: the values joined by commas.
+    const std::vector<std::string> sco = dosRows(readFile(dir / "torneo.sco"));
+    ASSERT_GE(sco.size(), 3u);
+    EXPECT_TRUE(std::regex_search(sco[2], std::regex(" [0-7],[0-4]$"))) << sco[2];
+    const std::vector<std::string> cells = csvFirstFields(readFile(dir / "torneo.csv"));
+    EXPECT_EQ(cells.size(), 40u);
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+TEST(Grid, FourParametersReachThePreprocessorInTheFilesOrder) {
+    TempDir dir;
+    layOutGrid(dir, 1, 4, "range 3\nback 2\nzeta a b\nalpha -1\n");
+    recordPreprocessorLines(dir);
+
+    RunResult r = tornix(dir.path(), {"-q", "-f", "-s=bayes"});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::set<std::string> calls;
+    for (const std::string& call : lines(readFile(dir / "ppc-args"))) calls.insert(call);
+    std::set<std::string> expected = {"t.pr -v=range:3 -v=back:2 -v=zeta:a -v=alpha:-1",
+                                      "t.pr -v=range:3 -v=back:2 -v=zeta:b -v=alpha:-1"};
+    for (const std::string& call : calls) EXPECT_EQ(expected.count(call), 1u) << call;
+}
+
+struct DoorCase {
+    const char* name;
+    std::string par;
+    bool mem;                       // a .mem beside the .par
+    std::vector<std::string> args;
+    std::string message;
+};
+
+void PrintTo(const DoorCase& c, std::ostream* os) { *os << c.name; }
+
+class GridDoor : public testing::TestWithParam<DoorCase> {};
+
+// Refused before anything is made: the message names the file and line,
+// no WorkDir, every file as it was.
+TEST_P(GridDoor, RefusesBeforeTheWorkDirIsMade) {
+    const DoorCase& c = GetParam();
+    TempDir dir;
+    layOutGrid(dir, 2, 1, c.par);
+    if (c.mem) writeFile(dir / "torneo.mem", "1 2\n");
+    const auto before = snapshot(dir.path());
+
+    RunResult r = tornix(dir.path(), c.args);
+
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, c.message);
+    EXPECT_FALSE(exists(dir / "torneo"));
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, GridDoor,
+    testing::Values(
+        DoorCase{"FortyOneCellsUnderThePool", "range 0\n" + valuesLine("back", 41), false, {"-q", "-f"},
+                 "\nErrore: torneo.par, riga 2: la griglia ha 41 celle: -s=pool ne gioca al massimo 40, per una griglia "
+                 "piu' grande serve -s=bayes\n"},
+        DoorCase{"BothFiles", "range 1 2\n", true, {"-q", "-f", "-s=bayes"},
+                 "\nErrore: ci sono sia torneo.par sia torneo.mem: ne serve uno solo\n"},
+        DoorCase{"NameTwice", "range 1 2\r\nback 1\r\nrange 3\r\n", false, {"-q", "-f"},
+                 "\nErrore: torneo.par, riga 3: il parametro range e' gia' alla riga 1\n"},
+        DoorCase{"TooManyCells", valuesLine("a", 101) + valuesLine("b", 100), false, {"-q", "-f", "-s=bayes"},
+                 "\nErrore: torneo.par, riga 2: la griglia ha 10100 celle, al massimo 10000\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The runs of the save's files: torneo.partite.csv's rows after its header.
+std::size_t tableRuns(const TempDir& dir) { return dosRows(readFile(dir / "torneo.partite.csv")).size() - 1; }
+
+// Saved at the first look with three lanes, resumed with two: every run of
+// the budget is played once, each with a cell of the grid, and the table
+// counts them all.
+TEST(Grid, SavedWithLanesResumesAndPlaysEveryRunOwedOnce) {
+    TempDir dir;
+    layOutGrid(dir, 3, 8, "range 1 3 5\nback 0 2 4 6\n");
+    const std::vector<std::string> args = {"-f", "-s=bayes", "-j=3", "-t"};
+
+    RunResult saved = tornix(dir.path(), args, {.input = "xS"});
+
+    ASSERT_EQ(saved.exitCode, 0) << saved.out;
+    ASSERT_TRUE(exists(dir / "torneo.dat")) << saved.out;
+    for (const std::string& cell : lines(readFile(dir / "torneo.mes")))
+        EXPECT_TRUE(std::regex_match(cell, std::regex("[135],[0246]\r"))) << cell;
+    EXPECT_LT(tableRuns(dir), 24u);
+
+    RunResult resumed = tornix(dir.path(), {"-q", "-j=2"});
+
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(tableRuns(dir), 24u);
+    std::map<std::string, long> played;
+    const std::vector<std::string> rows = dosRows(readFile(dir / "torneo.csv"));
+    long seats = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::string row = rows[i];
+        // "1,0",seats,...: the cell in quotes, since it holds a comma.
+        ASSERT_EQ(row[0], '"') << row;
+        std::size_t end = row.find('"', 1);
+        seats += std::stol(row.substr(end + 2));
+    }
+    EXPECT_EQ(seats, 24);
+    EXPECT_EQ(rows.size(), 13u);
+    EXPECT_FALSE(exists(dir / "torneo.dat"));
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+}  // namespace
