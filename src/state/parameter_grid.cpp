@@ -2,6 +2,8 @@
 // text names the cell wherever a value's text stands for a .mem.
 #include "state/parameter_grid.h"
 
+#include "state/csv_text.h"
+
 int64_t ParameterGrid::cellCount() const {
     if (names.empty()) return 0;
     int64_t cells = 1;
@@ -62,4 +64,19 @@ std::string valueOptions(const ParameterGrid& grid, std::string_view value) {
         options += "-v=" + grid.names[p] + ":" + std::string(parts[p]);
     }
     return options;
+}
+
+std::string valueCsvHeader(const ParameterGrid& grid) {
+    if (!grid.active()) return "valore";
+    std::string header;
+    for (std::size_t p = 0; p < grid.names.size(); ++p) header += (p > 0 ? "," : "") + grid.names[p];
+    return header;
+}
+
+std::string valueCsvFields(const ParameterGrid& grid, std::string_view value) {
+    if (!grid.active()) return csvField(value);
+    std::vector<std::string_view> parts = cellValues(value);
+    std::string fields;
+    for (std::size_t p = 0; p < parts.size(); ++p) fields += (p > 0 ? "," : "") + csvField(parts[p]);
+    return fields;
 }

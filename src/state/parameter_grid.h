@@ -39,3 +39,10 @@ std::vector<std::string_view> cellValues(std::string_view text);
 // the text of a pool slot: "-v=mem:VALUE" for a .mem, else one
 // "-v=NAME:VALUE" per parameter of `grid`, in its order, blank between.
 std::string valueOptions(const ParameterGrid& grid, std::string_view value);
+
+// The header fields that stand for the value in a CSV table: "valore", or
+// the parameters' names, comma between.
+std::string valueCsvHeader(const ParameterGrid& grid);
+// The fields of `value` in a CSV table: the value as one field, or for a
+// grid one field per parameter, comma between.
+std::string valueCsvFields(const ParameterGrid& grid, std::string_view value);

@@ -46,14 +46,6 @@ std::string valuesLine(const std::string& name, int count) {
     return line + "\n";
 }
 
-// The first field of every row of torneo.csv after the header.
-std::vector<std::string> csvFirstFields(const std::string& csv) {
-    std::vector<std::string> fields;
-    std::vector<std::string> rows = dosRows(csv);
-    for (std::size_t i = 1; i < rows.size(); ++i) fields.push_back(rows[i].substr(0, rows[i].find(',')));
-    return fields;
-}
-
 TEST(Grid, FortyCellsUnderThePoolDrawPlayWithOneOptionPerParameter) {
     TempDir dir;
     layOutGrid(dir, 2, 30, valuesLine("range", 8) + "back 0 1 2 3 4\n");
@@ -70,8 +62,17 @@ TEST(Grid, FortyCellsUnderThePoolDrawPlayWithOneOptionPerParameter) {
     const std::vector<std::string> sco = dosRows(readFile(dir / "torneo.sco"));
     ASSERT_GE(sco.size(), 3u);
     EXPECT_TRUE(std::regex_search(sco[2], std::regex(" [0-7],[0-4]$"))) << sco[2];
-    const std::vector<std::string> cells = csvFirstFields(readFile(dir / "torneo.csv"));
-    EXPECT_EQ(cells.size(), 40u);
+    // A column per parameter in the table of cells and in the table of runs.
+    const std::vector<std::string> table = dosRows(readFile(dir / "torneo.csv"));
+    ASSERT_EQ(table.size(), 41u);
+    EXPECT_EQ(table[0].rfind("range,back,partite,vittorie,", 0), 0u) << table[0];
+    for (std::size_t i = 1; i < table.size(); ++i)
+        EXPECT_TRUE(std::regex_search(table[i], std::regex("^[0-7],[0-4],[0-9]+,"))) << table[i];
+    const std::vector<std::string> runs = dosRows(readFile(dir / "torneo.partite.csv"));
+    ASSERT_EQ(runs.size(), 61u);
+    EXPECT_EQ(runs[0], "partita,fase,incontro,robot,range,back,esito,secondo");
+    EXPECT_TRUE(std::regex_search(runs[1], std::regex("^1,Face2Face,[12],[a-z. ]+,[0-7],[0-4],(vittoria|sconfitta),")))
+        << runs[1];
     EXPECT_FALSE(exists(dir / "torneo"));
 }
 
@@ -136,12 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
 // The runs of the save's files: torneo.partite.csv's rows after its header.
 std::size_t tableRuns(const TempDir& dir) { return dosRows(readFile(dir / "torneo.partite.csv")).size() - 1; }
 
-// Saved at the first look with three lanes, resumed with two: every run of
-// the budget is played once, each with a cell of the grid, and the table
-// counts them all.
+// A grid of 42 cells under -s=bayes, saved at the first look with three
+// lanes, resumed with two: every run of the budget is played once, each
+// with a cell of the grid, and the table counts them all.
 TEST(Grid, SavedWithLanesResumesAndPlaysEveryRunOwedOnce) {
     TempDir dir;
-    layOutGrid(dir, 3, 8, "range 1 3 5\nback 0 2 4 6\n");
+    layOutGrid(dir, 3, 20, valuesLine("range", 6) + valuesLine("back", 7));
     const std::vector<std::string> args = {"-f", "-s=bayes", "-j=3", "-t"};
 
     RunResult saved = tornix(dir.path(), args, {.input = "xS"});
@@ -149,25 +150,23 @@ TEST(Grid, SavedWithLanesResumesAndPlaysEveryRunOwedOnce) {
     ASSERT_EQ(saved.exitCode, 0) << saved.out;
     ASSERT_TRUE(exists(dir / "torneo.dat")) << saved.out;
     for (const std::string& cell : lines(readFile(dir / "torneo.mes")))
-        EXPECT_TRUE(std::regex_match(cell, std::regex("[135],[0246]\r"))) << cell;
-    EXPECT_LT(tableRuns(dir), 24u);
+        EXPECT_TRUE(std::regex_match(cell, std::regex("[0-5],[0-6]\r"))) << cell;
+    EXPECT_LT(tableRuns(dir), 60u);
 
     RunResult resumed = tornix(dir.path(), {"-q", "-j=2"});
 
     ASSERT_EQ(resumed.exitCode, 0) << resumed.out;
-    EXPECT_EQ(tableRuns(dir), 24u);
-    std::map<std::string, long> played;
+    EXPECT_EQ(tableRuns(dir), 60u);
     const std::vector<std::string> rows = dosRows(readFile(dir / "torneo.csv"));
     long seats = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        std::string row = rows[i];
-        // "1,0",seats,...: the cell in quotes, since it holds a comma.
-        ASSERT_EQ(row[0], '"') << row;
-        std::size_t end = row.find('"', 1);
-        seats += std::stol(row.substr(end + 2));
+        // range,back,seats,...
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(rows[i], m, std::regex("^[0-5],[0-6],([0-9]+),"))) << rows[i];
+        seats += std::stol(m[1]);
     }
-    EXPECT_EQ(seats, 24);
-    EXPECT_EQ(rows.size(), 13u);
+    EXPECT_EQ(seats, 60);
+    EXPECT_EQ(rows.size(), 43u);
     EXPECT_FALSE(exists(dir / "torneo.dat"));
     EXPECT_FALSE(exists(dir / "torneo"));
 }
