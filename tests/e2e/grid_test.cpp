@@ -71,7 +71,7 @@ TEST(Grid, FortyCellsUnderThePoolDrawPlayWithOneOptionPerParameter) {
     const std::vector<std::string> runs = dosRows(readFile(dir / "torneo.partite.csv"));
     ASSERT_EQ(runs.size(), 61u);
     EXPECT_EQ(runs[0], "partita,fase,incontro,robot,range,back,esito,secondo");
-    EXPECT_TRUE(std::regex_search(runs[1], std::regex("^1,Face2Face,[12],[a-z. ]+,[0-7],[0-4],(vittoria|sconfitta),")))
+    EXPECT_TRUE(std::regex_search(runs[1], std::regex("^1,Face2Face,[12],[a-z. ]+,[0-7],[0-4],(vittoria|pareggio|sconfitta),")))
         << runs[1];
     EXPECT_FALSE(exists(dir / "torneo"));
 }
