@@ -79,8 +79,10 @@ void loadValueFile(bool resume) {
     state.parameterGrid = ParameterGrid{};
     if (parametersFilePresent()) {
         if (!resume) return loadGrid();
-        // The saved pool's cells are read against the grid they came from.
-        loadParametersFile(false);
+        // The saved pool's cells are read against the grid they came from; a
+        // grid of more than 40 cells began under -s=bayes, and -s=pool given
+        // on the resume cannot play it.
+        loadParametersFile(state.drawPolicySet && state.drawPolicy == poolDraw);
     }
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(resume ? ".mes" : ".mem");

@@ -172,3 +172,58 @@ TEST(Grid, SavedWithLanesResumesAndPlaysEveryRunOwedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Face2Face phase and a 4vs4 phase on a grid: both phases' runs in the
+// table, with a column per parameter, the cells carried over.
+TEST(Grid, BothPhasesOfTwoPhasePlayOnTheGrid) {
+    TempDir dir;
+    layOutGrid(dir, 4, 2, "range 2 3 4\nback 1 2\n");
+
+    RunResult r = tornix(dir.path(), {"-q", "-a=3", "-s=bayes", "-t"});
+
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::string> runs = dosRows(readFile(dir / "torneo.partite.csv"));
+    ASSERT_EQ(runs.size(), 1u + 4 * 3 + 4 * 2) << readFile(dir / "torneo.partite.csv");
+    EXPECT_EQ(runs[0], "partita,fase,incontro,robot,range,back,esito,secondo");
+    EXPECT_TRUE(std::regex_search(runs[1], std::regex("^1,Face2Face,[0-9]+,[a-z. ]+,[234],[12],")));
+    EXPECT_TRUE(std::regex_search(runs.back(), std::regex("^20,4vs4,[0-9]+,[a-z. ]+,[234],[12],")));
+    EXPECT_EQ(dosRows(readFile(dir / "torneo.csv")).size(), 7u);
+}
+
+// A save whose cells the parameters file no longer holds is refused at the
+// resume, naming the cell, and the save is kept.
+TEST(Grid, ResumeRefusesASavedCellTheParametersFileNoLongerHolds) {
+    TempDir dir;
+    layOutGrid(dir, 3, 20, "range 1 3 5\nback 0 2\n");
+    RunResult saved = tornix(dir.path(), {"-f", "-s=bayes"}, {.input = "xS"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.out;
+    ASSERT_TRUE(exists(dir / "torneo.dat"));
+    writeFile(dir / "torneo.par", "range 1 3\nback 0 2\n");
+    const auto before = snapshot(dir.path());
+
+    RunResult resumed = tornix(dir.path(), {"-q"});
+
+    EXPECT_EQ(resumed.exitCode, 255);
+    EXPECT_EQ(resumed.out, "\nErrore: il file di memoria torneo.mes contiene 5,0, che non e' una cella della griglia di torneo.par\n");
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// A grid of 42 cells saved under -s=bayes cannot be resumed with -s=pool.
+TEST(Grid, ResumeOfALargeGridRefusesThePoolDraw) {
+    TempDir dir;
+    layOutGrid(dir, 3, 20, valuesLine("range", 6) + valuesLine("back", 7));
+    RunResult saved = tornix(dir.path(), {"-f", "-s=bayes"}, {.input = "xS"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.out;
+    const auto before = snapshot(dir.path());
+
+    RunResult resumed = tornix(dir.path(), {"-q", "-s=pool"});
+
+    EXPECT_EQ(resumed.exitCode, 255);
+    EXPECT_EQ(resumed.out, "\nErrore: torneo.par, riga 2: la griglia ha 42 celle: -s=pool ne gioca al massimo 40, per una griglia "
+                           "piu' grande serve -s=bayes\n");
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+}  // namespace
