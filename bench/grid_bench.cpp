@@ -184,9 +184,9 @@ std::vector<int64_t> allCells(const Field& f) {
     return cells;
 }
 
-enum class Draw { model, evidence, uniform, oneAtATime, spsa, count };
+enum class Draw { model, evidence, uniform, oneAtATime, spsa, clop, count };
 const char* const drawNames[] = {"Tornix (modello sulla griglia)", "celle indipendenti (-s=bayes di oggi)", "ogni cella uguale",
-                                 "un parametro alla volta (-s=bayes)", "SPSA (come fishtest)"};
+                                 "un parametro alla volta (-s=bayes)", "SPSA (come fishtest)", "quadratica locale (come CLOP)"};
 constexpr int drawCount = static_cast<int>(Draw::count);
 
 // The shortfall of the named cell at each budget, in points.
@@ -310,6 +310,125 @@ double spsa(const Field& f, uint64_t seed, int budget) {
     return 100 * (f.best - f.truth[static_cast<std::size_t>(cellAt(theta))]);
 }
 
+// A CLOP-like local quadratic (after Coulom, 2011, simplified): a quadratic
+// in the coordinates (scaled to -1..1) fitted by weighted least squares to
+// every cell's share of points (a tie half a win), refitted every 100 runs;
+// each run plays a cell drawn with a weight that falls off as exp((f - max
+// f) / tau), tau shrinking as 1 / sqrt(runs), so the runs close in on the
+// region where the quadratic is highest (uniform while fewer than twenty runs
+// a parameter's term have been played). The named cell is the fitted
+// quadratic's highest.
+struct Quadratic {
+    std::vector<double> beta;
+    static std::vector<double> terms(const std::vector<double>& x) {
+        std::vector<double> t = {1};
+        for (double v : x) t.push_back(v);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            for (std::size_t j = i; j < x.size(); ++j) t.push_back(x[i] * x[j]);
+        return t;
+    }
+    double at(const std::vector<double>& x) const {
+        const std::vector<double> t = terms(x);
+        double f = 0;
+        for (std::size_t i = 0; i < t.size() && i < beta.size(); ++i) f += beta[i] * t[i];
+        return f;
+    }
+};
+
+// Solves a small dense system by Gaussian elimination with partial pivoting,
+// a ridge of 1e-6 on the diagonal keeping it solvable.
+std::vector<double> solve(std::vector<std::vector<double>> a, std::vector<double> b) {
+    const std::size_t n = b.size();
+    for (std::size_t i = 0; i < n; ++i) a[i][i] += 1e-6;
+    for (std::size_t col = 0; col < n; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < n; ++r)
+            if (std::abs(a[r][col]) > std::abs(a[pivot][col])) pivot = r;
+        std::swap(a[col], a[pivot]);
+        std::swap(b[col], b[pivot]);
+        for (std::size_t r = col + 1; r < n; ++r) {
+            const double factor = a[r][col] / a[col][col];
+            for (std::size_t k = col; k < n; ++k) a[r][k] -= factor * a[col][k];
+            b[r] -= factor * b[col];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t i = n; i-- > 0;) {
+        double sum = b[i];
+        for (std::size_t k = i + 1; k < n; ++k) sum -= a[i][k] * x[k];
+        x[i] = sum / a[i][i];
+    }
+    return x;
+}
+
+double clopLike(const Field& f, uint64_t seed, int budget) {
+    BayesRandom luck(seed);
+    const int64_t cells = f.grid.cellCount();
+    const int k = opponentsOf(f);
+    std::vector<std::vector<double>> at;
+    for (int64_t c = 0; c < cells; ++c) {
+        std::vector<double> x;
+        const std::vector<int> coordinates = f.grid.coordinatesOf(c);
+        for (std::size_t p = 0; p < coordinates.size(); ++p) {
+            const double n = static_cast<double>(f.grid.values[p].size() - 1);
+            x.push_back(n > 0 ? 2 * coordinates[p] / n - 1 : 0);
+        }
+        at.push_back(x);
+    }
+    std::vector<double> points(static_cast<std::size_t>(cells), 0), seats(static_cast<std::size_t>(cells), 0);
+    Quadratic q;
+    const std::size_t termCount = Quadratic::terms(at[0]).size();
+    std::vector<double> weight(static_cast<std::size_t>(cells), 1);
+    auto refit = [&] {
+        std::vector<std::vector<double>> a(termCount, std::vector<double>(termCount, 0));
+        std::vector<double> b(termCount, 0);
+        for (int64_t c = 0; c < cells; ++c) {
+            const double n = seats[static_cast<std::size_t>(c)];
+            if (n == 0) continue;
+            const std::vector<double> t = Quadratic::terms(at[static_cast<std::size_t>(c)]);
+            const double y = points[static_cast<std::size_t>(c)] / n;
+            for (std::size_t i = 0; i < termCount; ++i) {
+                b[i] += n * t[i] * y;
+                for (std::size_t j = 0; j < termCount; ++j) a[i][j] += n * t[i] * t[j];
+            }
+        }
+        q.beta = solve(a, b);
+    };
+    for (int run = 0; run < budget; ++run) {
+        const bool fitted = run >= 20 * static_cast<int>(termCount);
+        if (fitted && run % 100 == 0) {
+            refit();
+            double top = -1e300;
+            std::vector<double> value(static_cast<std::size_t>(cells));
+            for (int64_t c = 0; c < cells; ++c) top = std::max(top, value[static_cast<std::size_t>(c)] = q.at(at[static_cast<std::size_t>(c)]));
+            const double tau = 0.5 / std::sqrt(static_cast<double>(run));
+            for (int64_t c = 0; c < cells; ++c) weight[static_cast<std::size_t>(c)] = std::exp((value[static_cast<std::size_t>(c)] - top) / tau);
+        }
+        double total = 0;
+        for (double w : weight) total += w;
+        double pick = luck.unit() * total;
+        int64_t cell = 0;
+        while (cell + 1 < cells && (pick -= weight[static_cast<std::size_t>(cell)]) > 0) ++cell;
+        const int opponent = run % k;
+        const double u = luck.unit();
+        const double w = f.win[static_cast<std::size_t>(cell)][static_cast<std::size_t>(opponent)];
+        const double t = f.tie[static_cast<std::size_t>(cell)][static_cast<std::size_t>(opponent)];
+        points[static_cast<std::size_t>(cell)] += u < w ? 1.0 : u < w + t ? 0.5 : 0.0;
+        seats[static_cast<std::size_t>(cell)] += 1;
+    }
+    refit();
+    int64_t named = 0;
+    double top = -1e300;
+    for (int64_t c = 0; c < cells; ++c) {
+        const double v = q.at(at[static_cast<std::size_t>(c)]);
+        if (v > top) {
+            top = v;
+            named = c;
+        }
+    }
+    return 100 * (f.best - f.truth[static_cast<std::size_t>(named)]);
+}
+
 struct Summary {
     double mean = 0, p90 = 0, within = 0;
 };
@@ -345,7 +464,9 @@ std::vector<std::vector<std::vector<double>>> playField(const Field& f, int tour
                     }
                     for (int b = 0; b < budgetCount; ++b)
                         out[static_cast<std::size_t>(d)][static_cast<std::size_t>(b)][static_cast<std::size_t>(t)] =
-                            draw == Draw::oneAtATime ? oneAtATime(f, seed, budgets[b]) : spsa(f, seed, budgets[b]);
+                            draw == Draw::oneAtATime ? oneAtATime(f, seed, budgets[b])
+                            : draw == Draw::spsa     ? spsa(f, seed, budgets[b])
+                                                     : clopLike(f, seed, budgets[b]);
                 }
             }
         });

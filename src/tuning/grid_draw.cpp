@@ -39,15 +39,29 @@ std::vector<std::vector<int>> nextValues(const std::vector<std::string>& values)
     return next;
 }
 
-// A standard normal deviate, near enough for a sample of the posterior:
-// the sum of the four 16-bit parts of one random number, centred and scaled
-// (Irwin and Hall's sum of four uniforms). One number per cell keeps a draw
-// over 10,000 cells within tens of microseconds.
-double quickNormal(BayesRandom& random) {
-    const uint64_t r = random.next();
-    const double sum = static_cast<double>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
-    return (sum - 131070.0) / 37837.6;
-}
+// The random numbers of one draw's pass over the cells: a xorshift64*
+// generator seeded from the draw's own, inline, one number per cell.
+class CellRandom {
+public:
+    explicit CellRandom(uint64_t seed) : state_(seed | 1) {}
+    uint64_t next() {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 0x2545F4914F6CDD1Dull;
+    }
+    // A standard normal deviate, near enough for a sample of the posterior:
+    // the sum of the four 16-bit parts of one number, centred and scaled
+    // (Irwin and Hall's sum of four uniforms).
+    double normal() {
+        const uint64_t r = next();
+        const double sum = static_cast<double>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
+        return (sum - 131070.0) / 37837.6;
+    }
+
+private:
+    uint64_t state_;
+};
 
 }  // namespace
 
@@ -63,6 +77,7 @@ void GridModel::build(const ParameterGrid& grid, int32_t opponents) {
     own_.assign(static_cast<std::size_t>(cells_ * opponents_), Stratum{});
     mean_.assign(static_cast<std::size_t>(cells_), 0.5);
     variance_.assign(static_cast<std::size_t>(cells_), 0);
+    deviation_.assign(static_cast<std::size_t>(cells_), 0);
     neighbourStart_.assign(static_cast<std::size_t>(cells_ + 1), 0);
     neighbours_.clear();
     std::vector<std::vector<std::vector<int>>> next;
@@ -79,7 +94,9 @@ void GridModel::build(const ParameterGrid& grid, int32_t opponents) {
                 neighbours_.push_back(static_cast<int32_t>(cell + (v - at[p]) * stride[p]));
     }
     neighbourStart_[static_cast<std::size_t>(cells_)] = static_cast<int32_t>(neighbours_.size());
+    bestMean_ = -1;
     for (int64_t cell = 0; cell < cells_; ++cell) refresh(cell);
+    findBestMean();
     tallyCell_.clear();
     tallySeats_.clear();
     built_ = true;
@@ -113,7 +130,28 @@ void GridModel::refresh(int64_t cell) {
     }
     const double k = opponents_ > 0 ? opponents_ : 1;
     mean_[static_cast<std::size_t>(cell)] = opponents_ > 0 ? mean / k : 0.5;
+    const double before = mean_[static_cast<std::size_t>(cell)];
     variance_[static_cast<std::size_t>(cell)] = variance / (k * k);
+    deviation_[static_cast<std::size_t>(cell)] = std::sqrt(variance) / k;
+    // The best mean follows the refreshes; the best cell's fall calls for a pass.
+    const double after = mean_[static_cast<std::size_t>(cell)];
+    if (after > bestMean_) {
+        bestMean_ = after;
+        bestCell_ = cell;
+    } else if (cell == bestCell_ && after < before) {
+        bestStale_ = true;
+    }
+}
+
+void GridModel::findBestMean() {
+    bestMean_ = -1;
+    for (int64_t c = 0; c < cells_; ++c) {
+        if (mean_[static_cast<std::size_t>(c)] > bestMean_) {
+            bestMean_ = mean_[static_cast<std::size_t>(c)];
+            bestCell_ = c;
+        }
+    }
+    bestStale_ = false;
 }
 
 void GridModel::update(const ParameterGrid& grid, int32_t opponents, const ValueTallies& tallies) {
@@ -139,6 +177,7 @@ void GridModel::update(const ParameterGrid& grid, int32_t opponents, const Value
         for (int32_t k = neighbourStart_[static_cast<std::size_t>(cell)]; k < neighbourStart_[static_cast<std::size_t>(cell + 1)]; ++k)
             refresh(neighbours_[static_cast<std::size_t>(k)]);
     }
+    if (bestStale_) findBestMean();
 }
 
 double GridModel::spreadAgainst(int64_t cell, std::span<const int> opponents) const {
@@ -158,15 +197,14 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
     // cell's mean and variance): a leader not yet settled is challenged by
     // the others in turn. Only cells whose mean lies within 4 standard
     // deviations of the best mean can win a sample; they alone are drawn.
-    double bestMean = -1;
-    for (int64_t c = 0; c < cells_; ++c) bestMean = std::max(bestMean, mean_[static_cast<std::size_t>(c)]);
+    const double bestMean = bestMean_;
+    CellRandom cells(random.next());
     int64_t leader = 0;
     double best = -1e300;
     for (int64_t c = 0; c < cells_; ++c) {
-        const double m = mean_[static_cast<std::size_t>(c)], v = variance_[static_cast<std::size_t>(c)];
-        const double gap = bestMean - m;
-        if (gap > 0 && gap * gap > 16 * v) continue;
-        const double sample = m + std::sqrt(v) * quickNormal(random);
+        const double m = mean_[static_cast<std::size_t>(c)], sd = deviation_[static_cast<std::size_t>(c)];
+        if (bestMean - m > 4 * sd) continue;
+        const double sample = m + sd * cells.normal();
         if (sample > best) {
             best = sample;
             leader = c;
@@ -189,9 +227,9 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
         if (lowest < 0 || squared < lowest * both * (1 - 1e-9)) {
             lowest = squared / both;
             rival = c;
-            key = random.next();
+            key = cells.next();
         } else if (squared <= lowest * both * (1 + 1e-9)) {
-            const uint64_t mine = random.next();
+            const uint64_t mine = cells.next();
             if (mine > key) {
                 key = mine;
                 rival = c;
@@ -205,5 +243,5 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
 
 std::size_t GridModel::bytesHeld() const {
     return own_.capacity() * sizeof(Stratum) + (neighbourStart_.capacity() + neighbours_.capacity() + tallySeats_.capacity()) * sizeof(int32_t) +
-           (mean_.capacity() + variance_.capacity()) * sizeof(double) + tallyCell_.capacity() * sizeof(int64_t);
+           (mean_.capacity() + variance_.capacity() + deviation_.capacity()) * sizeof(double) + tallyCell_.capacity() * sizeof(int64_t);
 }

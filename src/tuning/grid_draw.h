@@ -47,6 +47,7 @@ private:
     void build(const ParameterGrid& grid, int32_t opponents);
     void readCell(const ValueTally& tally, int64_t cell);
     void refresh(int64_t cell);
+    void findBestMean();
     double spreadAgainst(int64_t cell, std::span<const int> opponents) const;
 
     double priorSeats_;
@@ -56,6 +57,10 @@ private:
     std::vector<int32_t> neighbourStart_;  // per cell, its first neighbour in neighbours_ (cells_ + 1 entries)
     std::vector<int32_t> neighbours_;
     std::vector<double> mean_, variance_;  // per cell, the model's share and its variance
+    std::vector<double> deviation_;        // per cell, the square root of its variance
+    double bestMean_ = -1;                 // the highest mean, and a cell that has it
+    int64_t bestCell_ = 0;
+    bool bestStale_ = false;               // that cell's mean fell: the highest is to be found again
     std::vector<int64_t> tallyCell_;       // per tally seen, its cell (-1 none)
     std::vector<int32_t> tallySeats_;      // per tally seen, its seats then
     bool built_ = false;
