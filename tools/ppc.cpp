@@ -1,6 +1,7 @@
-// Stand-in for the robot preprocessor: copies a robot source to its compiled
-// name (file name up to the first "." plus ".r", same directory), replacing
-// whole-word names given with -v=NAME:VALUE (tools/README.md).
+// The robot preprocessor installed with Tornix (ppc(1)), also the tests'
+// stand-in: copies a robot source to its compiled name (file name up to the
+// first "." plus ".r", same directory), replacing whole-word names given
+// with -v=NAME:VALUE (tools/README.md).
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -82,30 +83,30 @@ int main(int argc, char** argv) {
             std::string_view definition = arg.substr(3);
             size_t colon = definition.find(':');
             if (colon == std::string_view::npos || !isIdentifier(definition.substr(0, colon)))
-                return fail("bad definition " + std::string(arg) + " (expected -v=NAME:VALUE)");
+                return fail("definizione errata " + std::string(arg) + " (serve -v=NOME:VALORE)");
             // A later definition of the same name wins, as on most command lines.
             values[std::string(definition.substr(0, colon))] = std::string(definition.substr(colon + 1));
         } else if (!arg.empty() && arg[0] == '-') {
             continue;  // other options are not ours to judge
         } else if (!arg.empty()) {
-            if (!source.empty()) return fail("more than one source file");
+            if (!source.empty()) return fail("piu' di un file sorgente");
             source = arg;
         }
     }
-    if (source.empty()) return fail("usage: ppc [-v=NAME:VALUE ...] SOURCE");
+    if (source.empty()) return fail("uso: ppc [-v=NOME:VALORE ...] sorgente");
 
     std::string text;
-    if (!readWhole(source, text)) return fail("cannot read " + source);
+    if (!readWhole(source, text)) return fail("non riesco a leggere " + source);
 
     std::string target = compiledName(source);
     std::string compiled = substitute(text, values);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot write " + target);
+    if (!out) return fail("non riesco a scrivere " + target);
     out.write(compiled.data(), static_cast<std::streamsize>(compiled.size()));
     out.close();
     if (!out) {
         std::remove(target.c_str());
-        return fail("cannot write " + target);
+        return fail("non riesco a scrivere " + target);
     }
     return 0;
 }

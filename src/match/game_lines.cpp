@@ -9,7 +9,11 @@ void buildCommandHeads(Loop& loop) {
     char digits[8];
     std::snprintf(digits, sizeof digits, state.faceToFace ? "%04d" : "%02d", state.matchesPerRun);
     loop.crobotsLine = std::string("crobots<nul>L -l200000 -m") + digits + " " + std::string(state.crobotsExtraArgs.view());
-    loop.ppcLine = "ppc <nul >nul " + std::string(state.testedSourceName.view()) + "-v=mem:";
+    loop.ppcLine = "ppc <nul >nul " + std::string(state.testedSourceName.view());
+}
+
+std::string preprocessorLine(const Loop& loop, std::string_view value) {
+    return loop.ppcLine + valueOptions(state.parameterGrid, value);
 }
 
 std::string gameLine(const Loop& loop, const GameRun& run) {

@@ -29,7 +29,7 @@ struct Loop {
     int32_t entryCount = 0;          // the entries this call plays
     StopRequest stopRequest = StopRequest::none;  // the stop a key or a "cmnd" file asked for
     std::string crobotsLine;         // the game line up to the robots' names
-    std::string ppcLine;             // the preprocessor line up to the value
+    std::string ppcLine;             // the preprocessor line up to the value's options
     std::vector<GameRun> runs;       // one per lane
     std::vector<int16_t> runsLeft;   // per entry, the runs whose result is still to come
     int32_t nextEntry = 0;           // the next run to launch: its entry

@@ -85,7 +85,7 @@ void launchRun(Loop& loop, GameRun& run) {
     }
     int failure = 0;
     run.playing = false;
-    run.command = startCommand(loop.ppcLine + run.value, inLane(RunOptions{}, run.lane), failure);
+    run.command = startCommand(preprocessorLine(loop, run.value), inLane(RunOptions{}, run.lane), failure);
     if (run.command == 0) preprocessorFailed(loop, run);
 }
 

@@ -8,8 +8,10 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "persist/parameters_file.h"
 #include "state/refusals.h"
 #include "state/tournament_state.h"
+#include "tuning/draw_policy.h"
 #include "tuning/value_pool.h"
 
 namespace {
@@ -27,7 +29,16 @@ bool endsWithLineEnd(const std::string& name) {
     return length > 0 && in->seek(length - 1) && in->getByte() == '\n';
 }
 
+// A saved pool of a grid holds the grid's cells and nothing else.
+void requireCell(const std::string& word, const char* name) {
+    if (state.parameterGrid.cellOf(word) >= 0) return;
+    screenPrint("\nErrore: il file di memoria %s contiene %s, che non e' una cella della griglia di %s.par\n", name, word.c_str(),
+                state.tournamentName.c_str());
+    endProgram(255);
+}
+
 void loadValues(File& in, const char* name) {
+    const bool grid = state.parameterGrid.active();
     std::string word;
     std::set<std::string> distinct;
     while (in.readWord(word)) {
@@ -35,11 +46,15 @@ void loadValues(File& in, const char* name) {
         // the value drawn would not be the one written. Told before the
         // length, which a run of them may pass as well.
         if (word.find('\0') != std::string::npos) refuseValueFile("contiene un carattere nullo", name);
-        if (word.size() > poolSlotChars - 1) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
-        // The preprocessor's line would end at a Ctrl-Z, or split the value at
-        // a comma or a quote: the robot would be built with another value.
-        if (word.find_first_of(",\"\x1a") != std::string::npos)
-            refuseValueFile("contiene un valore con un carattere non ammesso (virgola, virgolette o Ctrl-Z)", name);
+        if (grid) {
+            requireCell(word, name);
+        } else {
+            if (word.size() > parameterValueChars) refuseValueFile("contiene un valore di piu' di 20 caratteri", name);
+            // The preprocessor's line would end at a Ctrl-Z, or split the value at
+            // a comma or a quote: the robot would be built with another value.
+            if (word.find_first_of(",\"\x1a") != std::string::npos)
+                refuseValueFile("contiene un valore con un carattere non ammesso (virgola, virgolette o Ctrl-Z)", name);
+        }
         if (state.poolCount >= poolSlots) refuseValueFile("contiene piu' di 19000 valori", name);
         // The preprocessor's line would take these as redirections or paths.
         if (word.find_first_of("<>|\\") != std::string::npos) {
@@ -48,7 +63,7 @@ void loadValues(File& in, const char* name) {
         }
         distinct.insert(word);
         // The standings have a row for at most 40 values.
-        if (distinct.size() > static_cast<std::size_t>(maxDistinctValues))
+        if (!grid && distinct.size() > static_cast<std::size_t>(maxDistinctValues))
             refuseValueFile("contiene piu' di 40 valori diversi", name);
         std::memcpy(poolSlot(state.poolCount), word.c_str(), word.size() + 1);
         ++state.poolCount;
@@ -57,9 +72,34 @@ void loadValues(File& in, const char* name) {
     if (state.poolCount == 0) refuseValueFile("non contiene nessun valore", name);
 }
 
+std::string memFileName() { return std::string(state.tournamentName.view()) + ".mem"; }
+
+// A new tournament of a .par file: every cell of its grid one copy in the pool.
+void loadGrid() {
+    if (fileKind(memFileName()) != FileKind::missing) {
+        screenPrint("\nErrore: ci sono sia %s.par sia %s: ne serve uno solo\n", state.tournamentName.c_str(), memFileName().c_str());
+        endProgram(255);
+    }
+    loadParametersFile(state.drawPolicy == poolDraw);
+    const ParameterGrid& grid = state.parameterGrid;
+    for (int64_t cell = 0; cell < grid.cellCount(); ++cell) {
+        const std::string text = grid.cellText(cell);
+        std::memcpy(poolSlot(state.poolCount), text.c_str(), text.size() + 1);
+        ++state.poolCount;
+    }
+}
+
 }  // namespace
 
 void loadValueFile(bool resume) {
+    state.parameterGrid = ParameterGrid{};
+    if (parametersFilePresent()) {
+        if (!resume) return loadGrid();
+        // The saved pool's cells are read against the grid they came from; a
+        // grid of more than 40 cells began under -s=bayes, and -s=pool given
+        // on the resume cannot play it.
+        loadParametersFile(state.drawPolicySet && state.drawPolicy == poolDraw);
+    }
     state.scratchPath.set(state.tournamentName.view());
     state.scratchPath.append(resume ? ".mes" : ".mem");
     if (fileKind(state.scratchPath.view()) == FileKind::other) refuseNotRegular(state.scratchPath.c_str());

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "state/tournament_state.h"
+#include "tuning/grid_chart.h"
 #include "tuning/report.h"
 #include "tuning/value_chart.h"
 #include "tuning/value_results.h"
@@ -41,6 +42,8 @@ bool writeValueResults() {
     chart.named = namedValue(chart.results);
     // The table is a DOS text file like the program's others: CR LF, as RFC 4180 has it too.
     bool table = writeWhole(fileName(".csv"), valueCsvText(chart.results), "wt");
-    bool svg = writeWhole(fileName(".svg"), valueChartSvg(chart), "wb");
+    // Two parameters or more: a map of the cells in the place of the bars.
+    const bool map = state.parameterGrid.names.size() >= 2;
+    bool svg = writeWhole(fileName(".svg"), map ? gridChartSvg(chart, state.parameterGrid) : valueChartSvg(chart), "wb");
     return table && svg;
 }

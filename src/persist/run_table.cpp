@@ -16,6 +16,13 @@
 namespace {
 
 
+// The header with a column per parameter in the place of "valore".
+std::string runTableHeaderLine() {
+    std::string header = runTableHeader;
+    if (state.parameterGrid.active()) header.replace(header.find("valore"), 6, valueCsvHeader(state.parameterGrid));
+    return header + "\r\n";
+}
+
 std::string tableName() { return std::string(state.tournamentName.view()) + runTableExtension; }
 
 [[noreturn]] void tableFailed() {
@@ -53,7 +60,7 @@ std::string outcomesText(const RunOutcomes& outcomes) {
 std::string runRowText(int64_t number, const TableRun& run) {
     const int32_t entry = add32(add32(state.matchesBefore, run.entry), 1);
     return std::to_string(number) + "," + (state.faceToFace ? "Face2Face" : "4vs4") + "," + std::to_string(entry) + "," +
-           csvField(robotsText(run.seats)) + "," + csvField(run.value) + "," + outcomesText(run.outcomes) + "," +
+           csvField(robotsText(run.seats)) + "," + valueCsvFields(state.parameterGrid, run.value) + "," + outcomesText(run.outcomes) + "," +
            std::to_string(run.clockSecond) + "\r\n";
 }
 
@@ -97,7 +104,7 @@ void openRunTable(bool fresh) {
     if (state.runTableStream == nullptr) cannotOpen(name);
     state.runTableBytes = state.runTableStream->length();
     // A table gone since the save starts again with its header.
-    if (state.runTableBytes == 0 && !state.runTableStream->write(std::string(runTableHeader) + "\r\n")) cannotOpen(name);
+    if (state.runTableBytes == 0 && !state.runTableStream->write(runTableHeaderLine())) cannotOpen(name);
     state.runTableBytes = state.runTableStream->length();
     if (state.runTableBytes < 0) cannotOpen(name);
 }

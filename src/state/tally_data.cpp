@@ -34,3 +34,13 @@ ValueTally& ValueTallies::recordOf(std::string_view value) {
     tally.value.set(value);
     return tally;
 }
+
+TallyIndex::TallyIndex(const ValueTallies& tallies) {
+    byValue_.reserve(tallies.values.size());
+    for (const ValueTally& tally : tallies.values) byValue_.emplace(tally.value.view(), &tally);
+}
+
+const ValueTally* TallyIndex::find(std::string_view value) const {
+    auto it = byValue_.find(value);
+    return it == byValue_.end() ? nullptr : it->second;
+}

@@ -5,9 +5,16 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "state/fixed_text.h"
+
+// The text of a value of the pool: a value of a .mem (at most 20
+// characters) or a grid's cell, up to 4 values of 20 characters joined by
+// commas, and the terminator.
+constexpr std::size_t valueTextBytes = 84;
+using ValueText = FixedText<valueTextBytes>;
 
 // How one seat ended, as the reward rules read it: a win, else a tie, else a loss.
 enum class SeatOutcome { win, tie, loss };
@@ -35,7 +42,7 @@ struct StratumTally {
 
 // The seats played with one value of the pool, in all and per entry met.
 struct ValueTally {
-    FixedText<21> value;                // the value's text, as in a pool slot
+    ValueText value;                    // the value's text, as in a pool slot
     OutcomeCounts total;                // every seat played with it
     std::vector<StratumTally> strata;   // per entry met, in the order first met
 };
@@ -49,4 +56,16 @@ struct ValueTallies {
     const ValueTally* find(std::string_view value) const;
     // The record of `value`, made when there is none yet.
     ValueTally& recordOf(std::string_view value);
+};
+
+// The tallies by value, for a pass over many values (a grid's thousands of
+// cells): made from the tallies as they stand, valid until one is added.
+class TallyIndex {
+public:
+    explicit TallyIndex(const ValueTallies& tallies);
+    // The record of `value`, or null when it has not been played.
+    const ValueTally* find(std::string_view value) const;
+
+private:
+    std::unordered_map<std::string_view, const ValueTally*> byValue_;
 };

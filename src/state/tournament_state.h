@@ -14,6 +14,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "state/fixed_text.h"
+#include "state/parameter_grid.h"
 #include "state/tally_data.h"
 
 // Capacities of the record's texts and tables.
@@ -21,8 +22,8 @@ constexpr int robotSlots = 25;                // robot table rows: 24 from the c
 constexpr int robotsFromFile = 24;            // most robots a command file may list
 constexpr int matchListBytes = 42505;         // MatchList block
 constexpr int poolSlots = 19000;              // ValuePool slots
-constexpr int poolSlotChars = 21;             // one slot: 20 characters and the terminator
-constexpr int valuePoolBytes = poolSlots * poolSlotChars;  // 399000
+constexpr int poolSlotChars = valueTextBytes;  // one slot: a cell of 4 values of 20 characters, 3 commas, the terminator
+constexpr int valuePoolBytes = poolSlots * poolSlotChars;  // 1596000
 constexpr int maxDistinctValues = 40;         // rows of the best-values report
 constexpr int maxLanes = 64;                  // most game runs at once (-j)
 
@@ -70,7 +71,7 @@ struct TournamentState {
     int64_t keptTableBytes = -1;     // the same for the per-run table
     int16_t stopTenths = 0;          // -x: the stop's confidence in tenths of a percent (800 to 999), 0 no stop; saved with the tallies
     int64_t ruleBudget = 0;          // runs of the budget the best-value rule's mixture was chosen for, once per program run; 0 none yet
-    FixedText<21> bestNamed;         // the value the best-value rule named, once it did in this program run; "" before
+    ValueText bestNamed;             // the value the best-value rule named, once it did in this program run; "" before
     int16_t stopSet = 0;             // flag: -x was given, and wins over the stop of a save
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
@@ -94,6 +95,9 @@ struct TournamentState {
     RobotArgText testedSourceName;   // source of the robot under test, with a trailing blank
     RobotArgText robotArgs[robotSlots];  // per robot, its name on the game line, with a blank
     ShortText robotEntries[robotSlots];  // per robot, its entry as read
+
+    /* The parameters tuned */
+    ParameterGrid parameterGrid;     // the .par file's parameters and values; empty for a .mem's one parameter
 
     /* Per-value results */
     ValueTallies valueTallies;       // seats of the robot under test per value, kept across phases and saves

@@ -12,8 +12,8 @@
 
 namespace {
 
-BalancedEstimate estimateOf(const char* value) {
-    const ValueTally* tally = state.valueTallies.find(value);
+BalancedEstimate estimateOf(const TallyIndex& index, const char* value) {
+    const ValueTally* tally = index.find(value);
     return tally == nullptr ? BalancedEstimate{} : balancedEstimateOf(*tally);
 }
 
@@ -23,7 +23,8 @@ bool standingsByBalancedShare() { return state.drawPolicy == bayesDraw; }
 
 void orderByBalancedShare(int16_t* order, int count, const StandingsRow* rows) {
     std::vector<BalancedEstimate> estimates(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) estimates[static_cast<std::size_t>(order[i])] = estimateOf(rows[order[i]].value);
+    const TallyIndex index(state.valueTallies);
+    for (int i = 0; i < count; ++i) estimates[static_cast<std::size_t>(order[i])] = estimateOf(index, rows[order[i]].value);
     std::stable_sort(order, order + count, [&](int16_t a, int16_t b) {
         const BalancedEstimate& x = estimates[static_cast<std::size_t>(a)];
         const BalancedEstimate& y = estimates[static_cast<std::size_t>(b)];
@@ -35,7 +36,7 @@ void orderByBalancedShare(int16_t* order, int count, const StandingsRow* rows) {
 const char* balancedStandingsHeader() { return " Ripetizioni   -   Valore             Bilanciato\n"; }
 
 std::string balancedStandingsRow(const StandingsRow& row) {
-    const BalancedEstimate estimate = estimateOf(row.value);
+    const BalancedEstimate estimate = estimateOf(TallyIndex(state.valueTallies), row.value);
     char text[96];
     if (!estimate.played) {
         std::snprintf(text, sizeof text, "%6ld         - %20s\n", static_cast<long>(row.copies), row.value);

@@ -12,6 +12,7 @@
 #include "state/tournament_state.h"
 #include "tuning/best_value_rule.h"
 #include "tuning/evidence_draw.h"
+#include "tuning/grid_draw.h"
 #include "tuning/value_evidence.h"
 #include "tuning/value_pool.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 BayesRandom bayesRandom;
 std::vector<std::string> poolValues;  // the pool's distinct values; empty until the first bayes draw
+GridModel gridModel;                  // the model of a grid's cells, brought up to the tallies at every draw
+std::vector<int32_t> cellSlots;       // per cell, the slot it was last found in
 
 // The first slot that holds `value`: every value of the pool keeps a copy.
 int32_t slotOf(const std::string& value) {
@@ -35,7 +38,26 @@ std::vector<int> opponentsOf(int32_t entry) {
     return opponents;
 }
 
+// A slot holding `cell`'s text: where it was last found while it is still
+// there, else the first that holds it (a pass over a full pool per run
+// would cost more than the draw).
+int32_t slotOfCell(int64_t cell, const std::string& text) {
+    if (cellSlots.size() != static_cast<std::size_t>(state.parameterGrid.cellCount()))
+        cellSlots.assign(static_cast<std::size_t>(state.parameterGrid.cellCount()), 0);
+    int32_t& hint = cellSlots[static_cast<std::size_t>(cell)];
+    if (!holdsValue(recordPool(), hint, text.c_str())) hint = slotOf(text);
+    return hint;
+}
+
+const char* drawGridValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
+    gridModel.update(state.parameterGrid, scheduleOpponents(), tallies);
+    const int64_t cell = gridModel.draw(bayesRandom, opponentsOf(entry));
+    slot = slotOfCell(cell, state.parameterGrid.cellText(cell));
+    return poolSlot(slot);
+}
+
 const char* drawBayesValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
+    if (state.parameterGrid.active()) return drawGridValue(tallies, entry, slot);
     const std::vector<std::string>& values = poolDistinctValues();
     int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry));
     slot = slotOf(values[static_cast<std::size_t>(chosen)]);
@@ -73,6 +95,7 @@ BalancedEstimate balancedEstimateOf(const ValueTally& tally) {
 void seedRunDraw() {
     bayesRandom.seed64(clockSeed());
     poolValues.clear();
+    gridModel.reset();
 }
 
 const char* drawRunValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -17,10 +20,17 @@ namespace {
 
 using ValueRow = StandingsRow;
 
+// A row per distinct value: at most 40, or a grid's cells under the bayes
+// draw, whose standings list the best 40 of them.
 struct ValueTable {
-    ValueRow rows[maxDistinctValues];
-    int16_t order[maxDistinctValues];
+    std::vector<ValueRow> rows = std::vector<ValueRow>(static_cast<std::size_t>(rowLimit()));
+    std::vector<int16_t> order = std::vector<int16_t>(static_cast<std::size_t>(rowLimit()));
     int rowCount = 0;
+
+    static int rowLimit() {
+        const bool grid = state.parameterGrid.active() && standingsByBalancedShare();
+        return grid ? static_cast<int>(std::max<int64_t>(state.parameterGrid.cellCount(), maxDistinctValues)) : maxDistinctValues;
+    }
 };
 
 // The report line goes to the file, or to the screen.
@@ -46,15 +56,36 @@ bool countValues(ValueTable& table) {
             ++table.rows[table.rowCount - 1].copies;
             continue;
         }
-        if (table.rowCount == maxDistinctValues) return false;
+        if (table.rowCount == ValueTable::rowLimit()) return false;
         table.rows[table.rowCount++] = {value, 1};
     }
+    return true;
+}
+
+// The rows of a grid's cells, found through a hash table: a pass over the
+// rows per slot would take the pool's slots times the cells.
+bool countCellsInPlace(ValueTable& table) {
+    std::unordered_map<std::string_view, int> rowOf;
+    const int limit = ValueTable::rowLimit();
+    for (int32_t k = 0; k < state.poolCount; ++k) {
+        const char* value = poolSlot(k);
+        auto [at, added] = rowOf.try_emplace(value, table.rowCount);
+        if (!added) {
+            ++table.rows[at->second].copies;
+            continue;
+        }
+        if (table.rowCount == limit) return false;
+        table.rows[table.rowCount++] = {value, 1};
+    }
+    std::sort(table.rows.begin(), table.rows.begin() + table.rowCount,
+              [](const ValueRow& a, const ValueRow& b) { return std::strcmp(a.value, b.value) < 0; });
     return true;
 }
 
 // The same rows as countValues gives on the sorted pool, ascending, without
 // sorting it: a pass per slot over the at most 40 rows, then the rows sorted.
 bool countValuesInPlace(ValueTable& table) {
+    if (ValueTable::rowLimit() > maxDistinctValues) return countCellsInPlace(table);
     for (int32_t k = 0; k < state.poolCount; ++k) {
         const char* value = poolSlot(k);
         int row = 0;
@@ -63,16 +94,23 @@ bool countValuesInPlace(ValueTable& table) {
             ++table.rows[row].copies;
             continue;
         }
-        if (table.rowCount == maxDistinctValues) return false;
+        if (table.rowCount == ValueTable::rowLimit()) return false;
         table.rows[table.rowCount++] = {value, 1};
     }
-    std::sort(table.rows, table.rows + table.rowCount,
+    std::sort(table.rows.begin(), table.rows.begin() + table.rowCount,
               [](const ValueRow& a, const ValueRow& b) { return std::strcmp(a.value, b.value) < 0; });
     return true;
 }
 
 void orderByCopies(ValueTable& table) {
     for (int i = 0; i < table.rowCount; ++i) table.order[i] = static_cast<int16_t>(i);
+    // A grid's thousands of cells: the same order of copies, found faster
+    // (rows of equal copies may stand otherwise than the exchange puts them).
+    if (table.rowCount > maxDistinctValues) {
+        std::stable_sort(table.order.begin(), table.order.begin() + table.rowCount,
+                         [&](int16_t a, int16_t b) { return table.rows[a].copies > table.rows[b].copies; });
+        return;
+    }
     for (int t = 0; t + 1 < table.rowCount; ++t)
         for (int u = t + 1; u < table.rowCount; ++u)
             if (table.rows[table.order[t]].copies < table.rows[table.order[u]].copies) std::swap(table.order[t], table.order[u]);
@@ -108,7 +146,7 @@ void writeHeader(File* file, int32_t entryCount) {
 // The classic order by copies, or under the bayes draw the balanced share's.
 void orderRows(ValueTable& table) {
     orderByCopies(table);
-    if (standingsByBalancedShare()) orderByBalancedShare(table.order, table.rowCount, table.rows);
+    if (standingsByBalancedShare()) orderByBalancedShare(table.order.data(), table.rowCount, table.rows.data());
 }
 
 }  // namespace

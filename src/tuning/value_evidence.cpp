@@ -102,11 +102,12 @@ std::vector<ValueEvidence> evidenceOf(const ValueTallies& tallies, const std::ve
     int32_t opponents = std::max<int32_t>(scheduleOpponents(), highestOpponent(tallies));
     std::vector<ValueEvidence> evidence;
     evidence.reserve(values.size());
+    const TallyIndex index(tallies);
     for (const std::string& value : values) {
         ValueEvidence& e = evidence.emplace_back();
         e.value = value;
         e.strata.assign(static_cast<std::size_t>(opponents), OpponentTally{});
-        if (const ValueTally* t = tallies.find(value)) {
+        if (const ValueTally* t = index.find(value)) {
             e.seats = t->total.seats();
             e.strata = opponentTallies(*t, opponents);
         }

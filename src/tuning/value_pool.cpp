@@ -1,4 +1,4 @@
-// Value pool operations on the flat block of 21-character slots. A full pool
+// Value pool operations on the flat block of fixed-width slots. A full pool
 // is sorted at every report: the sort counts the copies of its few distinct
 // values and writes the slots anew in ascending order, which gives the same
 // pool as any sort, in two passes.
@@ -72,7 +72,7 @@ private:
     // that number alone.
     static uint64_t headOf(const char* text, std::size_t& length) {
         uint64_t head;
-        std::memcpy(&head, text, sizeof head);  // a slot has 21 bytes
+        std::memcpy(&head, text, sizeof head);  // a slot has more than 8 bytes
         const uint64_t zeroBytes = (head - lowBits) & ~head & highBits;
         if (zeroBytes == 0) {
             length = 8 + strnlen(text + 8, poolSlotChars - 1 - 8);

@@ -22,7 +22,7 @@ std::string shareCells(const WinShare& share) {
 }
 
 std::string csvRow(const ValueResult& r) {
-    std::string row = csvField(r.value) + "," + std::to_string(r.counts.seats()) + "," + std::to_string(r.counts.wins) + "," +
+    std::string row = valueCsvFields(state.parameterGrid, r.value) + "," + std::to_string(r.counts.seats()) + "," + std::to_string(r.counts.wins) + "," +
                       std::to_string(r.counts.ties) + "," + std::to_string(r.counts.losses) + ",";
     // A value never played has no share: its percent cells stay empty.
     row += shareCells(r.share) + "," + std::to_string(r.copies) + ",";
@@ -53,11 +53,12 @@ bool gatherValueResults(std::vector<ValueResult>& results) {
     results.clear();
     std::vector<StandingsRow> rows;
     if (!readStandings(rows)) return false;
+    const TallyIndex index(state.valueTallies);
     for (const StandingsRow& row : rows) {
         ValueResult& r = results.emplace_back();
         r.value = row.value;
         r.copies = row.copies;
-        const ValueTally* tally = state.valueTallies.find(row.value);
+        const ValueTally* tally = index.find(row.value);
         if (tally != nullptr) r.counts = tally->total;
         r.share = winShare(r.counts.wins, r.counts.seats());
     }
@@ -90,7 +91,7 @@ std::string valueVerdict(const std::vector<ValueResult>& results) {
 
 
 std::string valueCsvText(const std::vector<ValueResult>& results) {
-    std::string text = "valore,partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,"
+    std::string text = valueCsvHeader(state.parameterGrid) + ",partite,vittorie,pareggi,sconfitte,vittorie_pct,min95_pct,max95_pct,copie,bilanciato_pct,"
                        "bil_min95_pct,bil_max95_pct,incontri_visti\n";
     for (const ValueResult& r : results) text += csvRow(r);
     return text;

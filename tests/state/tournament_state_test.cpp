@@ -51,12 +51,12 @@ TEST(TournamentStateTest, CapacitiesOfTheTextsAndBlocks) {
     EXPECT_EQ(TitleText::capacity, 49u);
     EXPECT_EQ(ScratchText::capacity, 127u);
     EXPECT_EQ(robotSlots, 25);
-    EXPECT_EQ(valuePoolBytes, 399000);
+    EXPECT_EQ(valuePoolBytes, 1596000);
     EXPECT_EQ(matchListBytes, 42505);
-    // Slot k of the pool starts at byte 21 k of the block.
+    // Slot k of the pool starts at byte 84 k of the block.
     unit::resetState();
     EXPECT_EQ(poolSlot(0), state.valuePool.data());
-    EXPECT_EQ(poolSlot(18999) - state.valuePool.data(), 21 * 18999);
+    EXPECT_EQ(poolSlot(18999) - state.valuePool.data(), 84 * 18999);
 }
 
 TEST(TournamentStateTest, StorageIsZeroFilledAndAllocatedOnce) {

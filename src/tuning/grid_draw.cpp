@@ -1,0 +1,247 @@
+// Each cell's prior per opponent is a Beta whose mean is its neighbours'
+// pooled share there and whose weight is their seats, at most
+// neighbourSeats: a few runs' worth, which a cell's own runs outweigh.
+#include "tuning/grid_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "tuning/value_evidence.h"
+
+namespace {
+
+bool allNumbers(const std::vector<std::string>& values, std::vector<double>& numbers) {
+    numbers.clear();
+    for (const std::string& v : values) {
+        char* end = nullptr;
+        const double x = std::strtod(v.c_str(), &end);
+        if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(x)) return false;
+        numbers.push_back(x);
+    }
+    return true;
+}
+
+// Per value of a numeric parameter, the values next to it by number; none
+// for a parameter whose values are not all numbers.
+std::vector<std::vector<int>> nextValues(const std::vector<std::string>& values) {
+    std::vector<std::vector<int>> next(values.size());
+    std::vector<double> numbers;
+    if (!allNumbers(values, numbers)) return next;
+    std::vector<int> order(values.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)]; });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0) next[static_cast<std::size_t>(order[k])].push_back(order[k - 1]);
+        if (k + 1 < order.size()) next[static_cast<std::size_t>(order[k])].push_back(order[k + 1]);
+    }
+    return next;
+}
+
+// The random numbers of one draw's pass over the cells: a xorshift64*
+// generator seeded from the draw's own, inline, one number per cell.
+class CellRandom {
+public:
+    explicit CellRandom(uint64_t seed) : state_(seed | 1) {}
+    uint64_t next() {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 0x2545F4914F6CDD1Dull;
+    }
+    // A standard normal deviate, near enough for a sample of the posterior:
+    // the sum of the four 16-bit parts of one number, centred and scaled
+    // (Irwin and Hall's sum of four uniforms).
+    double normal() {
+        const uint64_t r = next();
+        const double sum = static_cast<double>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
+        return (sum - 131070.0) / 37837.6;
+    }
+
+private:
+    uint64_t state_;
+};
+
+}  // namespace
+
+void GridModel::reset() {
+    built_ = false;
+    tallyCell_.clear();
+    tallySeats_.clear();
+}
+
+void GridModel::build(const ParameterGrid& grid, int32_t opponents) {
+    opponents_ = opponents;
+    cells_ = grid.cellCount();
+    own_.assign(static_cast<std::size_t>(cells_ * opponents_), Stratum{});
+    mean_.assign(static_cast<std::size_t>(cells_), 0.5);
+    variance_.assign(static_cast<std::size_t>(cells_), 0);
+    deviation_.assign(static_cast<std::size_t>(cells_), 0);
+    neighbourStart_.assign(static_cast<std::size_t>(cells_ + 1), 0);
+    neighbours_.clear();
+    std::vector<std::vector<std::vector<int>>> next;
+    std::vector<int64_t> stride(grid.values.size(), 1);
+    for (std::size_t p = grid.values.size(); p-- > 0;) {
+        if (p + 1 < grid.values.size()) stride[p] = stride[p + 1] * static_cast<int64_t>(grid.values[p + 1].size());
+    }
+    for (const std::vector<std::string>& values : grid.values) next.push_back(nextValues(values));
+    for (int64_t cell = 0; cell < cells_; ++cell) {
+        neighbourStart_[static_cast<std::size_t>(cell)] = static_cast<int32_t>(neighbours_.size());
+        const std::vector<int> at = grid.coordinatesOf(cell);
+        for (std::size_t p = 0; p < at.size(); ++p)
+            for (int v : next[p][static_cast<std::size_t>(at[p])])
+                neighbours_.push_back(static_cast<int32_t>(cell + (v - at[p]) * stride[p]));
+    }
+    neighbourStart_[static_cast<std::size_t>(cells_)] = static_cast<int32_t>(neighbours_.size());
+    bestMean_ = -1;
+    for (int64_t cell = 0; cell < cells_; ++cell) refresh(cell);
+    findBestMean();
+    tallyCell_.clear();
+    tallySeats_.clear();
+    built_ = true;
+}
+
+void GridModel::readCell(const ValueTally& tally, int64_t cell) {
+    const std::vector<OpponentTally> strata = opponentTallies(tally, opponents_);
+    for (int32_t j = 0; j < opponents_; ++j) {
+        const OpponentTally& s = strata[static_cast<std::size_t>(j)];
+        Stratum& own = own_[static_cast<std::size_t>(cell * opponents_ + j)];
+        own.wins = static_cast<float>(s.wins / s.overlap);
+        own.seats = static_cast<float>(s.seats / s.overlap);
+    }
+}
+
+void GridModel::refresh(int64_t cell) {
+    double mean = 0, variance = 0;
+    const int32_t first = neighbourStart_[static_cast<std::size_t>(cell)], last = neighbourStart_[static_cast<std::size_t>(cell + 1)];
+    for (int32_t j = 0; j < opponents_; ++j) {
+        double nearWins = 0, nearSeats = 0;
+        for (int32_t k = first; k < last; ++k) {
+            const Stratum& s = own_[static_cast<std::size_t>(static_cast<int64_t>(neighbours_[static_cast<std::size_t>(k)]) * opponents_ + j)];
+            nearWins += s.wins;
+            nearSeats += s.seats;
+        }
+        const double prior = std::min(nearSeats, priorSeats_), near = (nearWins + 1) / (nearSeats + 2);
+        const Stratum& own = own_[static_cast<std::size_t>(cell * opponents_ + j)];
+        const double a = 1 + own.wins + prior * near, b = 1 + (own.seats - own.wins) + prior * (1 - near);
+        mean += a / (a + b);
+        variance += a * b / ((a + b) * (a + b) * (a + b + 1));
+    }
+    const double k = opponents_ > 0 ? opponents_ : 1;
+    mean_[static_cast<std::size_t>(cell)] = opponents_ > 0 ? mean / k : 0.5;
+    const double before = mean_[static_cast<std::size_t>(cell)];
+    variance_[static_cast<std::size_t>(cell)] = variance / (k * k);
+    deviation_[static_cast<std::size_t>(cell)] = std::sqrt(variance) / k;
+    // The best mean follows the refreshes; the best cell's fall calls for a pass.
+    const double after = mean_[static_cast<std::size_t>(cell)];
+    if (after > bestMean_) {
+        bestMean_ = after;
+        bestCell_ = cell;
+    } else if (cell == bestCell_ && after < before) {
+        bestStale_ = true;
+    }
+}
+
+void GridModel::findBestMean() {
+    bestMean_ = -1;
+    for (int64_t c = 0; c < cells_; ++c) {
+        if (mean_[static_cast<std::size_t>(c)] > bestMean_) {
+            bestMean_ = mean_[static_cast<std::size_t>(c)];
+            bestCell_ = c;
+        }
+    }
+    bestStale_ = false;
+}
+
+void GridModel::update(const ParameterGrid& grid, int32_t opponents, const ValueTallies& tallies) {
+    if (!built_ || opponents != opponents_ || grid.cellCount() != cells_ || tallies.values.size() < tallyCell_.size()) build(grid, opponents);
+    for (std::size_t i = 0; i < tallies.values.size(); ++i) {
+        const ValueTally& tally = tallies.values[i];
+        if (i == tallyCell_.size()) {
+            tallyCell_.push_back(grid.cellOf(tally.value.view()));
+            tallySeats_.push_back(0);
+        }
+        const int32_t seats = tally.total.seats();
+        if (seats == tallySeats_[i]) continue;
+        if (seats < tallySeats_[i]) {
+            // The tallies went back: read them all again.
+            build(grid, opponents);
+            return update(grid, opponents, tallies);
+        }
+        tallySeats_[i] = seats;
+        const int64_t cell = tallyCell_[i];
+        if (cell < 0) continue;
+        readCell(tally, cell);
+        refresh(cell);
+        for (int32_t k = neighbourStart_[static_cast<std::size_t>(cell)]; k < neighbourStart_[static_cast<std::size_t>(cell + 1)]; ++k)
+            refresh(neighbours_[static_cast<std::size_t>(k)]);
+    }
+    if (bestStale_) findBestMean();
+}
+
+double GridModel::spreadAgainst(int64_t cell, std::span<const int> opponents) const {
+    double spread = 0;
+    for (int j : opponents) {
+        if (j < 0 || j >= opponents_) continue;
+        const Stratum& s = own_[static_cast<std::size_t>(cell * opponents_ + j)];
+        const double m = (s.wins + 1) / (s.seats + 2);
+        spread += std::sqrt(m * (1 - m));
+    }
+    return spread;
+}
+
+int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) const {
+    if (cells_ < 2) return 0;
+    // The leader of one sample of the model's posterior (normal, at each
+    // cell's mean and variance): a leader not yet settled is challenged by
+    // the others in turn. Only cells whose mean lies within 4 standard
+    // deviations of the best mean can win a sample; they alone are drawn.
+    const double bestMean = bestMean_;
+    CellRandom cells(random.next());
+    int64_t leader = 0;
+    double best = -1e300;
+    for (int64_t c = 0; c < cells_; ++c) {
+        const double m = mean_[static_cast<std::size_t>(c)], sd = deviation_[static_cast<std::size_t>(c)];
+        if (bestMean - m > 4 * sd) continue;
+        const double sample = m + sd * cells.normal();
+        if (sample > best) {
+            best = sample;
+            leader = c;
+        }
+    }
+    best = mean_[static_cast<std::size_t>(leader)];
+    // The rival: the smallest squared gap to the leader in variances.
+    const double leaderVariance = variance_[static_cast<std::size_t>(leader)];
+    // Cells tied on it are taken at random: each gets a random key and the
+    // highest key wins (no division per tie).
+    int64_t rival = leader == 0 ? 1 : 0;
+    double lowest = -1;
+    uint64_t key = 0;
+    for (int64_t c = 0; c < cells_; ++c) {
+        if (c == leader) continue;
+        const double gap = best - mean_[static_cast<std::size_t>(c)];
+        // A cell above the sampled leader is the closest rival there is.
+        const double squared = gap <= 0 ? 0 : gap * gap, both = leaderVariance + variance_[static_cast<std::size_t>(c)] + 1e-300;
+        // score = squared / both, compared without dividing.
+        if (lowest < 0 || squared < lowest * both * (1 - 1e-9)) {
+            lowest = squared / both;
+            rival = c;
+            key = cells.next();
+        } else if (squared <= lowest * both * (1 + 1e-9)) {
+            const uint64_t mine = cells.next();
+            if (mine > key) {
+                key = mine;
+                rival = c;
+            }
+        }
+    }
+    const double leaderSpread = spreadAgainst(leader, opponents), rivalSpread = spreadAgainst(rival, opponents);
+    const double both = leaderSpread + rivalSpread;
+    return random.unit() < (both > 0 ? leaderSpread / both : 0.5) ? leader : rival;
+}
+
+std::size_t GridModel::bytesHeld() const {
+    return own_.capacity() * sizeof(Stratum) + (neighbourStart_.capacity() + neighbours_.capacity() + tallySeats_.capacity()) * sizeof(int32_t) +
+           (mean_.capacity() + variance_.capacity() + deviation_.capacity()) * sizeof(double) + tallyCell_.capacity() * sizeof(int64_t);
+}

@@ -1,0 +1,67 @@
+// The draw of a grid's cells under -s=bayes: a model of the balanced share
+// over the grid that lets a cell borrow evidence from its neighbours along
+// the parameters whose values are numbers, never more than a few seats'
+// worth, so that a cell's own runs soon outweigh its neighbours (the surface
+// may have a cliff). The model only steers which cell a run plays; the
+// standings, the verdict and the stop read the cells' own runs alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "state/parameter_grid.h"
+#include "state/tally_data.h"
+#include "tuning/bayes_random.h"
+
+// Seats' worth of the neighbours' evidence a cell's prior holds at most.
+inline constexpr double neighbourSeats = 6;
+
+class GridModel {
+public:
+    // `priorSeats`: the most a cell's prior holds of its neighbours, in seats.
+    explicit GridModel(double priorSeats = neighbourSeats) : priorSeats_(priorSeats) {}
+    // Forgets everything: the next update rebuilds the model from the tallies.
+    void reset();
+    // Brings the model up to `tallies` for `grid` and `opponents` opponents:
+    // the cells whose seats changed are read again, with their neighbours;
+    // tallies that went back (an error save's) rebuild the whole model.
+    void update(const ParameterGrid& grid, int32_t opponents, const ValueTallies& tallies);
+    // The cell the next run plays against `opponents` (robot number - 1):
+    // the leader by the model's mean, or the cell it is least surely better
+    // than (the smallest gap in standard errors, ties at random), in
+    // proportion to the spread of each one's outcome there.
+    int64_t draw(BayesRandom& random, std::span<const int> opponents) const;
+
+    // The model's balanced share of `cell` and its variance.
+    double mean(int64_t cell) const { return mean_[static_cast<std::size_t>(cell)]; }
+    double variance(int64_t cell) const { return variance_[static_cast<std::size_t>(cell)]; }
+    // Bytes the model holds, for the benchmark.
+    std::size_t bytesHeld() const;
+
+private:
+    struct Stratum {
+        float wins = 0;   // wins / overlap, as the evidence counts them
+        float seats = 0;  // seats / overlap
+    };
+    void build(const ParameterGrid& grid, int32_t opponents);
+    void readCell(const ValueTally& tally, int64_t cell);
+    void refresh(int64_t cell);
+    void findBestMean();
+    double spreadAgainst(int64_t cell, std::span<const int> opponents) const;
+
+    double priorSeats_;
+    int32_t opponents_ = 0;
+    int64_t cells_ = 0;
+    std::vector<Stratum> own_;             // per cell and opponent, its own seats
+    std::vector<int32_t> neighbourStart_;  // per cell, its first neighbour in neighbours_ (cells_ + 1 entries)
+    std::vector<int32_t> neighbours_;
+    std::vector<double> mean_, variance_;  // per cell, the model's share and its variance
+    std::vector<double> deviation_;        // per cell, the square root of its variance
+    double bestMean_ = -1;                 // the highest mean, and a cell that has it
+    int64_t bestCell_ = 0;
+    bool bestStale_ = false;               // that cell's mean fell: the highest is to be found again
+    std::vector<int64_t> tallyCell_;       // per tally seen, its cell (-1 none)
+    std::vector<int32_t> tallySeats_;      // per tally seen, its seats then
+    bool built_ = false;
+};
