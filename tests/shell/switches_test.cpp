@@ -401,7 +401,8 @@ TEST(SwitchTableTest, TheSwitchesKeptInTheSideFileAreTheOnesWithRowsThere) {
             marked += rule.letter;
             EXPECT_NE(keptSwitch(rule.letter), nullptr) << rule.letter;
         }
-    for (const KeptSwitch& kept : keptSwitches()) rows += kept.letter;
+    for (const KeptRow& kept : keptRows())
+        if (kept.letter != '\0') rows += kept.letter;
     std::sort(marked.begin(), marked.end());
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(marked, rows);
