@@ -38,6 +38,14 @@ bool readStopTenths(std::string_view word, int16_t& value) {
     return true;
 }
 
+// The tolerance of -e in tenths of a point, 0 to 200.
+bool readToleranceTenths(std::string_view word, int16_t& value) {
+    int64_t tenths = 0;
+    if (!digitsUpTo(word, 10, 200, tenths)) return false;
+    value = static_cast<int16_t>(tenths);
+    return true;
+}
+
 std::string policyText(int16_t policy) { return drawPolicyName(policy); }
 
 bool readPolicy(std::string_view word, int16_t& value) { return drawPolicyNamed(word, value); }
@@ -76,6 +84,7 @@ constexpr KeptRow keptTable[] = {
     {'\0', "log", 3, nullptr, logBytesText, takeLogBytes, alwaysWritten},
     {'\0', "tabella", 3, nullptr, tableBytesText, takeTableBytes, alwaysWritten},
     keptSwitchRow<&TS::stopTenths, &TS::stopSet, numberText, readStopTenths>('x', "arresto", 3),
+    keptSwitchRow<&TS::toleranceTenths, &TS::toleranceSet, numberText, readToleranceTenths>('e', "tolleranza", 4),
 };
 
 }  // namespace

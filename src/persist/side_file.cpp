@@ -13,6 +13,7 @@
 //     log <bytes of the log that the save counts>
 //     tabella <bytes of the per-run table that the save counts>
 //     arresto <the stop of -x in tenths of a percent, 0 without>
+//     tolleranza <the tolerance of -e in tenths of a point>   version 4, only with -e
 //   valori <number of values>
 //   <value> <wins> <ties> <losses> <entries met>     per value played,
 //   <entry's robots> <wins> <ties> <losses>          then one row per entry met

@@ -92,7 +92,7 @@ void readDrawPolicy(std::string_view arg) {
     if (!drawPolicyNamed(name, state.drawPolicy)) refuseSwitchValue(arg, "pool o bayes");
 }
 
-// The tenths of -x=c: digits, then at most one decimal after a dot, and
+// The tenths of -x=c and -e=P: digits, then at most one decimal after a dot, and
 // nothing else; -1 for any other text.
 int32_t confidenceTenths(std::string_view text) {
     std::size_t dot = text.find('.');
@@ -108,6 +108,13 @@ void readStop(std::string_view arg) {
     int32_t tenths = arg.size() == 2 ? 950 : arg[2] == '=' ? confidenceTenths(arg.substr(3)) : -1;
     if (tenths < 800 || tenths > 999) refuseSwitchValue(arg, "da 80 a 99.9");
     state.stopTenths = static_cast<int16_t>(tenths);
+}
+
+// -e=P: the tolerance in points, 0 to 20 to a tenth (0: none).
+void readTolerance(std::string_view arg) {
+    int32_t tenths = arg.size() > 3 && arg[2] == '=' ? confidenceTenths(arg.substr(3)) : -1;
+    if (tenths < 0 || tenths > 200) refuseSwitchValue(arg, "da 0 a 20");
+    state.toleranceTenths = static_cast<int16_t>(tenths);
 }
 
 // Every switch the program knows, in the order of the usage screen, where
@@ -129,6 +136,7 @@ constexpr SwitchRule switchTable[] = {
     {'s', readDrawPolicy, "-s=x  : scelta del valore: pool (default) o bayes\n", KeptIn::sideFile},
     {'j', readLanes, "-j[=x]: x partite alla volta, da 1 a %d (default=1; -j: una per processore)\n", KeptIn::nowhere},
     {'x', readStop, "-x[=c]: si ferma quando il migliore e' noto al c %% (80-99.9, default=95)\n", KeptIn::sideFile},
+    {'e', readTolerance, "-e=P  : basta un valore entro P punti dal migliore (0-20, default=0)\n", KeptIn::sideFile},
     {'h', nullptr, nullptr, KeptIn::nowhere},
     {'?', nullptr, nullptr, KeptIn::nowhere},
 };

@@ -37,7 +37,7 @@ std::vector<int> opponentsOf(int32_t entry) {
 
 const char* drawBayesValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
     const std::vector<std::string>& values = poolDistinctValues();
-    int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry));
+    int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry), verdictTolerance());
     slot = slotOf(values[static_cast<std::size_t>(chosen)]);
     return poolSlot(slot);
 }

@@ -40,12 +40,12 @@ double spreadAgainst(const ValueEvidence& v, std::span<const int> opponents) {
 
 // The closest rival of `leader` (closestRival), values tied on the bound
 // taken at random: before any run every value ties, and each gets its turn.
-int sampledRival(const std::vector<ValueEvidence>& values, int leader, double alpha, BayesRandom& random) {
+int sampledRival(const std::vector<ValueEvidence>& values, int leader, double alpha, double tolerance, BayesRandom& random) {
     std::vector<int> tied;
     double lowest = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (static_cast<int>(i) == leader) continue;
-        double bound = differenceLowerBound(values[static_cast<std::size_t>(leader)].strata, values[i].strata, alpha);
+        double bound = claimOpenness(values[static_cast<std::size_t>(leader)].strata, values[i].strata, alpha, tolerance);
         if (tied.empty() || bound < lowest - 1e-12) {
             tied.assign(1, static_cast<int>(i));
             lowest = bound;
@@ -58,12 +58,13 @@ int sampledRival(const std::vector<ValueEvidence>& values, int leader, double al
 
 }  // namespace
 
-int leaderRivalDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double confidence, std::span<const int> opponents) {
+int leaderRivalDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double confidence, std::span<const int> opponents,
+                    double tolerance) {
     if (values.size() < 2) return 0;
     // The leader sampled from the posterior, not the estimate's: a leader
     // that is not yet settled still gets challenged by the others in turn.
     int leader = sampledLeader(values, random);
-    int rival = sampledRival(values, leader, comparisonAlpha(confidence, values.size()), random);
+    int rival = sampledRival(values, leader, comparisonAlpha(confidence, values.size()), tolerance, random);
     double leaderSpread = spreadAgainst(values[static_cast<std::size_t>(leader)], opponents);
     double rivalSpread = spreadAgainst(values[static_cast<std::size_t>(rival)], opponents);
     double both = leaderSpread + rivalSpread;
@@ -71,11 +72,12 @@ int leaderRivalDraw(const std::vector<ValueEvidence>& values, BayesRandom& rando
     return random.unit() < leaderShare ? leader : rival;
 }
 
-std::vector<double> opponentShares(const std::vector<ValueEvidence>& values, int leader, double confidence, double floorShare) {
+std::vector<double> opponentShares(const std::vector<ValueEvidence>& values, int leader, double confidence, double floorShare,
+                                   double tolerance) {
     std::size_t k = values.empty() ? 0 : values[0].strata.size();
     std::vector<double> shares(k, k == 0 ? 0 : 1.0 / static_cast<double>(k));
     if (k == 0 || values.size() < 2 || leader < 0) return shares;
-    int rival = closestRival(values, leader, comparisonAlpha(confidence, values.size()));
+    int rival = closestRival(values, leader, comparisonAlpha(confidence, values.size()), tolerance);
     std::vector<double> spread(k);
     double total = 0;
     for (std::size_t j = 0; j < k; ++j) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -343,7 +344,9 @@ std::string numberText(int16_t value) { return std::to_string(value); }
 TEST_F(SideFileTest, ASwitchAddedToTheTableIsSavedAndResumed) {
     using TS = TournamentState;
     std::vector<KeptRow> rows(keptRows().begin(), keptRows().end());
-    const int16_t next = static_cast<int16_t>(sideFileBaseVersion + 1);
+    int16_t newest = sideFileBaseVersion;
+    for (const KeptRow& row : rows) newest = std::max(newest, row.since);
+    const int16_t next = static_cast<int16_t>(newest + 1);
     rows.push_back(keptSwitchRow<&TS::matchesOverride, &TS::matchesOverrideSet, numberText, readNumber>('z', "prova", next));
     tallySeat("40", "0-1", SeatOutcome::win);
 
@@ -353,7 +356,8 @@ TEST_F(SideFileTest, ASwitchAddedToTheTableIsSavedAndResumed) {
     state.matchesOverride = 12;
     const std::string text = sideFileText(3, rows);
     EXPECT_EQ(text.substr(0, text.find('\n')), "tornix-esiti " + std::to_string(next));
-    EXPECT_NE(text.find("\narresto 0\nprova 12\nvalori 1\n"), std::string::npos);
+    EXPECT_NE(text.find("\narresto 0\n"), std::string::npos);
+    EXPECT_NE(text.find("\nprova 12\nvalori 1\n"), std::string::npos);
     e2e::writeFile(path("torneo.esi"), text);
 
     state.matchesOverride = 0;

@@ -406,7 +406,7 @@ TEST(SwitchTableTest, TheSwitchesKeptInTheSideFileAreTheOnesWithRowsThere) {
     std::sort(marked.begin(), marked.end());
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(marked, rows);
-    EXPECT_EQ(rows, "lpswx");
+    EXPECT_EQ(rows, "elpswx");
 }
 
 }  // namespace
