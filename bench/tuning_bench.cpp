@@ -646,14 +646,15 @@ int partnerOf(const std::vector<std::string>& values, int v, const std::vector<i
 }
 
 // The oracle: the same rule, its runs placed knowing the true rates. Every
-// run goes to the comparison of the answer (the truly best value) with the
-// rival furthest from the rule's boundary, and to the cell (the answer's or
-// the rival's, against one opponent) where more seats bring that comparison
-// nearest to it. Both are judged by the rule's own bound on the tallies the
-// true rates would give the seats played so far (each cell's wins its rate
-// times its seats), a comparison still open on the tallies themselves
-// counting as open: what the oracle knows is where the runs pay, not the
-// luck of the ones to come. Face2Face: the cell's opponent is its entry.
+// run goes to the comparison of the answer (the truly best value, or with a
+// tolerance the leader of the tallies where it is within it) with the
+// rival furthest from the rule's boundary, judged by the rule's own bound on
+// the tallies the true rates would give the seats played so far (each
+// cell's wins its rate times its seats; a comparison still open on the
+// tallies themselves counting as open), and to the cell of the two (value
+// and opponent) whose next seat takes most off its variance at its true
+// rate, unmet cells first: what the oracle knows is where the runs pay, not
+// the luck of the ones to come. Face2Face: the cell's opponent is its entry.
 struct OracleTrack {
     int answer = -1;
     std::vector<int32_t> entryOf;  // the entry of each opponent
@@ -675,11 +676,10 @@ void expectedStratum(double m, double n, double& mean, double& variance) {
 }
 
 // How far the answer's claim against b is from the rule's boundary, in
-// standard errors, on the seats played (plus one in `extraJ` of `extraV`),
-// each stratum's wins those of its true rate: the rule's sum (an unmet
-// stratum at its worst), shifted by the tolerance.
-double oracleMargin(const Field& f, const std::vector<ValueEvidence>& evidence, int a, int b, double alpha, double tolerance,
-                    int extraV = -1, int extraJ = -1) {
+// standard errors, on the seats played, each stratum's wins those of its
+// true rate: the rule's sum (an unmet stratum at its worst), shifted by the
+// tolerance.
+double oracleMargin(const Field& f, const std::vector<ValueEvidence>& evidence, int a, int b, double alpha, double tolerance) {
     double sum = 0, variance = 0;
     for (int j = 0; j < f.opponents; ++j) {
         double side[2] = {0, 0};
@@ -687,9 +687,6 @@ double oracleMargin(const Field& f, const std::vector<ValueEvidence>& evidence, 
         for (int s = 0; s < 2; ++s) {
             int v = sides[s];
             double n = evidence[static_cast<size_t>(v)].strata[static_cast<size_t>(j)].seats;
-            // A look a tenth ahead of the seats played, not one seat: one seat's
-            // change is lost in the rounding of the boundary's clock.
-            if (v == extraV && j == extraJ) n += std::max(1.0, n / 10);
             if (n <= 0) {
                 side[s] = s == 0 ? 0.0 : 1.0;
                 continue;
@@ -710,7 +707,11 @@ double oracleMargin(const Field& f, const std::vector<ValueEvidence>& evidence, 
 int oracleRun(OracleTrack& oracle, const Field& f, const std::vector<std::string>& values, double tolerance, int32_t& entry) {
     std::vector<ValueEvidence> evidence = evidenceOf(state.valueTallies, values);
     double alpha = comparisonAlpha(verdictConfidence(), evidence.size());
-    const int a = oracle.answer;
+    // The rule can name only the leader of the tallies: where it is a value
+    // within the tolerance of the best, the oracle plays for it.
+    int a = oracle.answer;
+    int leader = evidenceLeader(evidence, verdictMinSeats);
+    if (tolerance > 0 && leader >= 0 && !wrongName(f, leader, static_cast<int16_t>(std::lround(tolerance * 1000)))) a = leader;
     int rival = -1;
     double lowest = 0;
     for (int b = 0; b < f.values; ++b) {
@@ -722,11 +723,15 @@ int oracleRun(OracleTrack& oracle, const Field& f, const std::vector<std::string
         if (rival < 0 || margin < lowest) rival = b, lowest = margin;
     }
     int bestV = a, bestJ = 0;
-    double best = -1e300;
+    double best = -1;
     for (int v : {a, rival})
         for (int j = 0; j < f.opponents; ++j) {
-            double margin = oracleMargin(f, evidence, a, rival, alpha, tolerance, v, j);
-            if (margin > best) best = margin, bestV = v, bestJ = j;
+            double n = evidence[static_cast<size_t>(v)].strata[static_cast<size_t>(j)].seats, mean = 0, now = 0, then = 0;
+            double m = f.rate[static_cast<size_t>(v)][static_cast<size_t>(j)];
+            expectedStratum(m, n, mean, now);
+            expectedStratum(m, n + 1, mean, then);
+            double drop = n <= 0 ? 1e300 : now - then;
+            if (drop > best) best = drop, bestV = v, bestJ = j;
         }
     entry = oracle.entryOf[static_cast<size_t>(bestJ)];
     return bestV;
@@ -977,10 +982,12 @@ int runStopBench(int tournaments, int workers, int onlyField) {
 // tournaments, the same rule with its runs placed by the oracle (OracleTrack,
 // which knows the true rates): the gap between the oracle and the lower bound
 // is the rule's, the gap between the program and the oracle its draw's. The budgets: a first round of the
-// oracle with room to stop (eight times the lower bound), then the rule and
-// the oracle on twice the oracle's median (at least the field's budget of -x).
+// oracle with room to stop (eight times the lower bound, at most
+// mostProbeRuns), then the rule and the oracle on twice the oracle's median
+// (at least the field's budget of -x, at most twice mostProbeRuns).
 
 constexpr int16_t toleranceTenths[] = {0, 10, 20};
+constexpr int mostProbeRuns = 100000;  // the oracle's first round, at most
 
 // The value of the highest share (the first of those that share it).
 int bestByShare(const Field& f) {
@@ -997,11 +1004,11 @@ void setToleranceCells(const std::vector<FieldPlan>& fields, int onlyField) {
     for (size_t f = 0; f < fields.size(); ++f) {
         if (onlyField >= 0 && static_cast<int>(f) != onlyField) continue;
         for (int16_t tenths : toleranceTenths) {
-            ToleranceCell cell{static_cast<int>(f), tenths, {}, 0, {}, fields[f].stopBudget};
+            ToleranceCell cell{static_cast<int>(f), tenths, {}, 0, -1, fields[f].stopBudget};
             const Field& field = fields[f].field;
             cell.bound.time = std::numeric_limits<double>::infinity();
             if (field.faceToFace) cell.bound = epsilonCharacteristicTime(field.rate, tenths / 1000.0, field.values > 12 ? 4000 : 20000);
-            cell.lower = cell.bound.time * klOfErrors(0.05);
+            cell.lower = tenths == 0 && field.best < 0 ? std::numeric_limits<double>::infinity() : cell.bound.time * klOfErrors(0.05);
             if (field.faceToFace && (tenths > 0 || field.best >= 0)) cell.answer = bestByShare(field);
             toleranceCells.push_back(cell);
         }
@@ -1019,7 +1026,7 @@ int runToleranceBench(int tournaments, int workers, int onlyField) {
         const ToleranceCell& cell = toleranceCells[c];
         if (!hasOracle(cell)) continue;
         double room = std::isinf(cell.lower) ? cell.budget : 8 * cell.lower;
-        int budget = std::max(cell.budget, std::min(400000, roundedUp(room, 1000)));
+        int budget = std::max(cell.budget, std::min(mostProbeRuns, roundedUp(room, 1000)));
         probes.push_back({cell.field, bayesStopMethod, budget, cell.tenths, static_cast<int>(c)});
     }
     std::stable_sort(probes.begin(), probes.end(), [](const StopJob& a, const StopJob& b) { return a.budget > b.budget; });
@@ -1027,7 +1034,7 @@ int runToleranceBench(int tournaments, int workers, int onlyField) {
     if (!runStopJobs(probes, fields, tournaments, workers)) return 1;
     for (StopJob& probe : probes) {
         ToleranceCell& cell = toleranceCells[static_cast<size_t>(probe.oracle)];
-        cell.budget = std::max(cell.budget, roundedUp(2.0 * percentile(probe.score, 0.5), 1000));
+        cell.budget = std::max(cell.budget, std::min(2 * mostProbeRuns, roundedUp(2.0 * percentile(probe.score, 0.5), 1000)));
     }
     std::vector<StopJob> jobs;
     for (size_t c = 0; c < toleranceCells.size(); ++c) {
@@ -1040,7 +1047,7 @@ int runToleranceBench(int tournaments, int workers, int onlyField) {
 
     std::printf("\nTolleranza -e (-s=bayes -x, 95 %%): %d tornei per casella\n", tournaments);
     std::printf("(limite: il limite inferiore per un valore entro P punti dal migliore, T*_e kl(0.05, 0.95); oracolo: la stessa\n"
-                " regola con le partite nelle proporzioni del limite, note dai valori veri, sugli stessi tornei; errati: un valore\n"
+                " regola con le partite poste da chi conosce i valori veri, sugli stessi tornei; errati: un valore\n"
                 " nominato piu' di P punti sotto il migliore a un aggiornamento, alla fine o all'arresto; giusti: arresti su un\n"
                 " valore entro P punti; partite: mediana e 90-esimo percentile; rapporto: mediana di -s=bayes su quella dell'oracolo)\n");
     for (size_t f = 0; f < fields.size(); ++f) {
