@@ -272,15 +272,15 @@ TEST(Interleaved, AnErrorStopSavesTheRunsAppliedAndTheResumeOwesTheRest) {
 // saying so on the stop line, in the verdict and in the chart.
 TEST(Tolerance, ATieAtTheTopStopsOnEitherOfTheTwo) {
     TempDir dir;
-    layOutTournament(dir, 3, 200, "1 1000 +1000\n");
+    layOutTournament(dir, 3, 400, "1 1000 +1000\n");
     RunResult r = tornix(dir.path(), {"-f", "-x", "-e=10", "-s=bayes"}, {.input = "\n\n"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::size_t stop = r.out.find("Torneo concluso dopo ");
     ASSERT_NE(stop, std::string::npos) << r.out;
     std::string line = r.out.substr(stop, r.out.find('\n', stop) - stop);
     const long runs = runsAtStop(line);
-    EXPECT_LT(runs, 600);
-    const std::string head = "Torneo concluso dopo " + std::to_string(runs) + " partite su 600: ";
+    EXPECT_LT(runs, 1200);
+    const std::string head = "Torneo concluso dopo " + std::to_string(runs) + " partite su 1200: ";
     const std::string named = line.substr(head.size(), line.find(' ', head.size()) - head.size());
     EXPECT_TRUE(named == "1000" || named == "+1000") << line;
     EXPECT_EQ(line, head + named + " e' entro 10 punti dal migliore (95 %)");
