@@ -18,3 +18,21 @@ double characteristicTime(const std::vector<std::vector<double>>& win, int itera
 
 // T* kl(δ, 1 − δ): the lower bound of the runs at error `delta`.
 double lowerBoundRuns(const std::vector<std::vector<double>>& win, double delta);
+
+// The bound for a tolerance (Garivier and Kaufmann, 2021; Jourdan et al.,
+// 2023): any value within `epsilon` (a share) of the best may be named, and
+// T*_ε is that of the answer cheapest to prove, against the nearest field
+// in which it is more than epsilon below some other value. `shares` are the
+// runs' best shares over the cells [value][opponent] for that answer (the
+// oracle's allocation); `time` infinite and `shares` empty where no answer can be
+// proved (two values share the best with no tolerance).
+struct EpsilonBound {
+    double time = 0;
+    int answer = -1;
+    std::vector<std::vector<double>> shares;
+};
+EpsilonBound epsilonCharacteristicTime(const std::vector<std::vector<double>>& win, double epsilon, int iterations = 20000);
+
+// kl(δ, 1 − δ).
+double klOfErrors(double delta);
+

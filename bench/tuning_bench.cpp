@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -393,7 +394,8 @@ std::string landscapeFolder() {
 }
 
 // A field measured with the real game (bench/landscapes): one row per value
-// and opponent, valore,avversario,partite,vittorie,pareggi,sconfitte.
+// and opponent, valore,avversario,partite,vittorie,pareggi,sconfitte (with
+// two constants, both before the opponent: each cell one value).
 Field measuredField(const std::string& file, const char* name) {
     std::ifstream in(landscapeFolder() + "/" + file);
     if (!in) {
@@ -410,7 +412,12 @@ Field measuredField(const std::string& file, const char* name) {
         std::vector<std::string> cells;
         std::stringstream cellsIn(line);
         for (std::string cell; std::getline(cellsIn, cell, ',');) cells.push_back(cell);
-        if (cells.size() != 6) continue;
+        if (cells.size() < 6) continue;
+        // The value: the columns before the last five (two constants: "700/20").
+        std::string value = cells[0];
+        for (size_t c = 1; c + 5 < cells.size(); ++c) value += "/" + cells[c];
+        cells.erase(cells.begin(), cells.end() - 5);
+        cells.insert(cells.begin(), value);
         if (std::find(values.begin(), values.end(), cells[0]) == values.end()) values.push_back(cells[0]);
         if (std::find(opponents.begin(), opponents.end(), cells[1]) == opponents.end()) opponents.push_back(cells[1]);
         rows.push_back(cells);
@@ -452,7 +459,8 @@ struct Method {
     const char* name;
     int16_t draw;
     bool stop;
-    bool paired;  // the leader's and the rival's runs of an entry played as a pair (a model)
+    bool paired;              // the leader's and the rival's runs of an entry played as a pair (a model)
+    int16_t tolerance = 0;    // -e in tenths of a point
 };
 const Method methods[] = {{"-s=pool", poolDraw, false, false},
                           {"-s=bayes", bayesDraw, false, false},
@@ -485,7 +493,26 @@ std::vector<FieldPlan> stopFields() {
     Field measured = measuredField("counter-range.csv", "misurato col gioco vero: counter.r, 9 valori (100-900), 4 avversari");
     fields.push_back({measured, real, 10000, true});
     fields.push_back({tiedMeasured(measured), {6000}, 10000, false});
+    fields.push_back({measuredField("counter-2d.csv", "misurato col gioco vero: counter.r in due costanti (range, backoff), 42 valori, 4 avversari"),
+                      {6000}, 10000, false});
     return fields;
+}
+
+// A value's share over the schedule, every opponent alike.
+double trueShare(const Field& f, int v) {
+    double sum = 0;
+    for (double r : f.rate[static_cast<size_t>(v)]) sum += r;
+    return sum / static_cast<double>(f.opponents);
+}
+
+// Whether naming `v` is wrong: without a tolerance any value but the one
+// best (every value, where two share the top); with one, a value more than
+// it below the best.
+bool wrongName(const Field& f, int v, int16_t toleranceTenths) {
+    if (toleranceTenths <= 0) return v != f.best;
+    double top = 0;
+    for (int b = 0; b < f.values; ++b) top = std::max(top, trueShare(f, b));
+    return trueShare(f, v) + toleranceTenths / 1000.0 < top - 1e-12;
 }
 
 struct StopOutcome {
@@ -493,7 +520,7 @@ struct StopOutcome {
     bool saidBest = false;    // the end's verdict says "migliore" (for the best)
     bool wrongClaim = false;  // some look said "migliore" for another value
     bool stopped = false;     // -x stopped before the budget
-    bool stoppedOnBest = false;
+    bool stoppedOnBest = false;  // on the best, or with a tolerance on a value within it
     int runs = 0;             // runs played
 };
 
@@ -588,7 +615,7 @@ int verdictNow(const std::vector<std::string>& values, bool& best, Pairs* pairs)
     if (pairs != nullptr) best = pairedLeaderIsBest(evidence, leader, *pairs);
     else
         best = leader >= 0 && evidence[static_cast<size_t>(leader)].seats >= verdictMinSeats &&
-               leaderIsBest(evidence, leader, verdictConfidence());
+               leaderIsBest(evidence, leader, verdictConfidence(), verdictTolerance());
     // As the program's verdict: a value the rule named after some run stays the best while it leads.
     if (leader >= 0 && evidence[static_cast<size_t>(leader)].value == state.bestNamed.view()) best = true;
     return leader;
@@ -597,7 +624,7 @@ int verdictNow(const std::vector<std::string>& values, bool& best, Pairs* pairs)
 void lookAtVerdict(const Field& f, const std::vector<std::string>& values, StopOutcome& out, Pairs* pairs) {
     bool best = false;
     int leader = verdictNow(values, best, pairs);
-    if (best && leader != f.best) out.wrongClaim = true;
+    if (best && wrongName(f, leader, state.toleranceTenths)) out.wrongClaim = true;
 }
 
 // The value that a run of `v` against `opponents` is paired with: the
@@ -618,13 +645,106 @@ int partnerOf(const std::vector<std::string>& values, int v, const std::vector<i
     return mine <= 2 * theirs && theirs <= 2 * mine ? partner : -1;
 }
 
-StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint64_t seed) {
+// The oracle: the same rule, its runs placed knowing the true rates. Every
+// run goes to the comparison of the answer (the truly best value, or with a
+// tolerance the leader of the tallies where it is within it) with the
+// rival furthest from the rule's boundary, judged by the rule's own bound on
+// the tallies the true rates would give the seats played so far (each
+// cell's wins its rate times its seats; a comparison still open on the
+// tallies themselves counting as open), and to the cell of the two (value
+// and opponent) whose next seat takes most off its variance at its true
+// rate, unmet cells first: what the oracle knows is where the runs pay, not
+// the luck of the ones to come. Face2Face: the cell's opponent is its entry.
+struct OracleTrack {
+    int answer = -1;
+    std::vector<int32_t> entryOf;  // the entry of each opponent
+};
+
+void startOracle(OracleTrack& oracle, const Field& f, int32_t entries, int answer) {
+    oracle.answer = answer;
+    oracle.entryOf.assign(static_cast<size_t>(f.opponents), 0);
+    for (int32_t e = 0; e < entries; ++e)
+        for (int j : entryOpponents(f, e)) oracle.entryOf[static_cast<size_t>(j)] = e;
+}
+
+// A stratum as the rule sees it, with the wins its true rate `m` gives its
+// `n` seats: the mean and variance of Beta(1 + m n, 1 + (1 - m) n).
+void expectedStratum(double m, double n, double& mean, double& variance) {
+    double wins = m * n + 1, others = (1 - m) * n + 1;
+    mean = wins / (wins + others);
+    variance = wins * others / ((wins + others) * (wins + others) * (wins + others + 1));
+}
+
+// How far the answer's claim against b is from the rule's boundary, in
+// standard errors, on the seats played, each stratum's wins those of its
+// true rate: the rule's sum (an unmet stratum at its worst), shifted by the
+// tolerance.
+double oracleMargin(const Field& f, const std::vector<ValueEvidence>& evidence, int a, int b, double alpha, double tolerance) {
+    double sum = 0, variance = 0;
+    for (int j = 0; j < f.opponents; ++j) {
+        double side[2] = {0, 0};
+        int sides[2] = {a, b};
+        for (int s = 0; s < 2; ++s) {
+            int v = sides[s];
+            double n = evidence[static_cast<size_t>(v)].strata[static_cast<size_t>(j)].seats;
+            if (n <= 0) {
+                side[s] = s == 0 ? 0.0 : 1.0;
+                continue;
+            }
+            double var = 0;
+            expectedStratum(f.rate[static_cast<size_t>(v)][static_cast<size_t>(j)], n, side[s], var);
+            variance += var;
+        }
+        sum += side[0] - side[1];
+    }
+    if (variance <= 0) return -1e300;
+    double k = f.opponents;
+    double z = anytimeThreshold(0.5 * k * k / variance, alpha, ruleMixtureSeats());
+    return (sum + tolerance * k) / std::sqrt(variance) - z;
+}
+
+// The next run of the oracle: its value, and its entry in `entry`.
+int oracleRun(OracleTrack& oracle, const Field& f, const std::vector<std::string>& values, double tolerance, int32_t& entry) {
+    std::vector<ValueEvidence> evidence = evidenceOf(state.valueTallies, values);
+    double alpha = comparisonAlpha(verdictConfidence(), evidence.size());
+    // The rule can name only the leader of the tallies: where it is a value
+    // within the tolerance of the best, the oracle plays for it.
+    int a = oracle.answer;
+    int leader = evidenceLeader(evidence, verdictMinSeats);
+    if (tolerance > 0 && leader >= 0 && !wrongName(f, leader, static_cast<int16_t>(std::lround(tolerance * 1000)))) a = leader;
+    int rival = -1;
+    double lowest = 0;
+    for (int b = 0; b < f.values; ++b) {
+        if (b == a) continue;
+        // A comparison the tallies leave open is open, whatever the true rates promise.
+        double margin = std::min(oracleMargin(f, evidence, a, b, alpha, tolerance),
+                                 claimOpenness(evidence[static_cast<size_t>(a)].strata, evidence[static_cast<size_t>(b)].strata, alpha,
+                                               std::max(tolerance, 1e-9)));
+        if (rival < 0 || margin < lowest) rival = b, lowest = margin;
+    }
+    int bestV = a, bestJ = 0;
+    double best = -1;
+    for (int v : {a, rival})
+        for (int j = 0; j < f.opponents; ++j) {
+            double n = evidence[static_cast<size_t>(v)].strata[static_cast<size_t>(j)].seats, mean = 0, now = 0, then = 0;
+            double m = f.rate[static_cast<size_t>(v)][static_cast<size_t>(j)];
+            expectedStratum(m, n, mean, now);
+            expectedStratum(m, n + 1, mean, then);
+            double drop = n <= 0 ? 1e300 : now - then;
+            if (drop > best) best = drop, bestV = v, bestJ = j;
+        }
+    entry = oracle.entryOf[static_cast<size_t>(bestJ)];
+    return bestV;
+}
+
+StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint64_t seed, int oracleAnswer = -1) {
     Landscape shape{f.name.c_str(), std::vector<double>(static_cast<size_t>(f.values), 0)};
     std::vector<std::string> values = valueTexts(f.values);
     loadPool(shape);
     state.valueTallies = {};
     state.drawPolicy = m.draw;
     state.stopTenths = m.stop ? 950 : 0;
+    state.toleranceTenths = m.tolerance;
     state.bestNamed.set("");
     Opponents opponents{f.name.c_str(), std::vector<double>(static_cast<size_t>(f.opponents), 0), f.faceToFace};
     int32_t entries = scheduleTournament(opponents, static_cast<uint32_t>(seed));
@@ -643,13 +763,23 @@ StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint
     Pairs* paired = m.paired ? &pairs : nullptr;
     int64_t look = std::max<int64_t>(1, total / 10), nextLook = look;
     std::string known;
+    OracleTrack oracle;
+    if (oracleAnswer >= 0) startOracle(oracle, f, entries, oracleAnswer);
     while (out.runs < total) {
-        int32_t e = order == RunOrder::byEntry ? static_cast<int32_t>(out.runs / perEntry)
-                    : order == RunOrder::byEvidence ? nextEvidenceEntry(plan, runSharesNow(), runDrawRandom())
-                                                    : nextRoundEntry(plan, runDrawRandom());
-        noteLaunched(plan, e);
-        state.matchIndex = e;
-        int v = valueIndex(drawRunValue(state.valueTallies, e, drawnSlot));
+        int32_t e = 0;
+        int v = 0;
+        if (oracleAnswer >= 0) {
+            v = oracleRun(oracle, f, values, m.tolerance / 1000.0, e);
+            state.matchIndex = e;
+            pickSlotOf(v);
+        } else {
+            e = order == RunOrder::byEntry ? static_cast<int32_t>(out.runs / perEntry)
+                : order == RunOrder::byEvidence ? nextEvidenceEntry(plan, runSharesNow(), runDrawRandom())
+                                                : nextRoundEntry(plan, runDrawRandom());
+            noteLaunched(plan, e);
+            state.matchIndex = e;
+            v = valueIndex(drawRunValue(state.valueTallies, e, drawnSlot));
+        }
         int partner = paired != nullptr && out.runs + 1 < total ? partnerOf(values, v, entryOpponents(f, e)) : -1;
         shuffleSeats(e);
         double win = 0, tie = 0;
@@ -685,7 +815,7 @@ StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint
         }
         if (stop) {
             out.stopped = true;
-            out.stoppedOnBest = valueIndex(known.c_str()) == f.best;
+            out.stoppedOnBest = !wrongName(f, valueIndex(known.c_str()), m.tolerance);
             if (!out.stoppedOnBest) out.wrongClaim = true;
             break;
         }
@@ -694,7 +824,7 @@ StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint
     bool best = false;
     int leader = verdictNow(values, best, paired);
     out.namedBest = leader == f.best;
-    out.saidBest = best && leader == f.best;
+    out.saidBest = best && !wrongName(f, leader, m.tolerance);
     return out;
 }
 
@@ -704,12 +834,12 @@ struct StopScore {
     int32_t count = 0;
 };
 
-StopScore scoreStop(const Field& f, const Method& m, int budget, int tournaments, int index) {
+StopScore scoreStop(const Field& f, const Method& m, int budget, int tournaments, int index, int oracleAnswer = -1) {
     StopScore score{};
     for (int t = 0; t < tournaments; ++t) {
-        // The paired model meets the tournaments of -s=bayes -x (same seeds).
+        // The paired model and the oracle meet the tournaments of -s=bayes -x (same seeds).
         uint64_t seed = 1000003ull * (t + 1) + 7919ull * budget + 104729ull * index;
-        StopOutcome o = playStopTournament(f, m, budget, seed);
+        StopOutcome o = playStopTournament(f, m, budget, seed, oracleAnswer);
         score.named += o.namedBest;
         score.said += o.saidBest;
         score.wrong += o.wrongClaim;
@@ -729,10 +859,23 @@ int percentile(StopScore& s, double q) {
 
 struct StopJob {
     int field, method, budget;
+    int16_t tolerance = 0;  // -e in tenths of a point
+    int oracle = -1;        // the tolerance cell whose oracle allocation plays the runs; -1: the method's own draw
     pid_t pid = -1;
     int pipe = -1;
     StopScore score{};
 };
+
+// One field at one tolerance: its lower bound and the oracle's allocation.
+struct ToleranceCell {
+    int field;
+    int16_t tenths;
+    EpsilonBound bound;
+    double lower = 0;         // the lower bound's runs at 95 %
+    int answer = -1;          // the value the oracle plays for: the truly best (one of them, with a tolerance); -1: none
+    int budget = 0;           // of the rule's and the oracle's tournaments
+};
+std::vector<ToleranceCell> toleranceCells;  // set before the workers start, which inherit it
 
 // The record is some kilobytes, well within a pipe's buffer: a worker never
 // waits for its reader and can be reaped first, as in runJobs.
@@ -744,8 +887,11 @@ void startStopJob(StopJob& job, const std::vector<FieldPlan>& fields, int tourna
     if (job.pid == 0) {
         ::close(fds[0]);
         int seedMethod = job.method == pairedStopMethod ? bayesStopMethod : job.method;
-        StopScore score = scoreStop(fields[static_cast<size_t>(job.field)].field, methods[job.method], job.budget, tournaments,
-                                    job.field * 16 + seedMethod);
+        Method method = methods[job.method];
+        method.tolerance = job.tolerance;
+        int answer = job.oracle >= 0 ? toleranceCells[static_cast<size_t>(job.oracle)].answer : -1;
+        StopScore score = scoreStop(fields[static_cast<size_t>(job.field)].field, method, job.budget, tournaments,
+                                    job.field * 16 + seedMethod, answer);
         ssize_t written = ::write(fds[1], &score, sizeof score);
         ::_exit(written == static_cast<ssize_t>(sizeof score) ? 0 : 1);
     }
@@ -829,9 +975,116 @@ int runStopBench(int tournaments, int workers, int onlyField) {
     return 0;
 }
 
+// ---- The tolerance of -e ----
+//
+// Every field with -e = 0, 1 and 2 under -s=bayes -x: the lower bound of
+// ε-best identification (Garivier and Kaufmann, 2021) and, on the same
+// tournaments, the same rule with its runs placed by the oracle (OracleTrack,
+// which knows the true rates): the gap between the oracle and the lower bound
+// is the rule's, the gap between the program and the oracle its draw's. The budgets: a first round of the
+// oracle with room to stop (eight times the lower bound, at most
+// mostProbeRuns), then the rule and the oracle on twice the oracle's median
+// (at least the field's budget of -x, at most twice mostProbeRuns).
+
+constexpr int16_t toleranceTenths[] = {0, 10, 20};
+constexpr int mostProbeRuns = 100000;  // the oracle's first round, at most
+
+// The value of the highest share (the first of those that share it).
+int bestByShare(const Field& f) {
+    int best = 0;
+    for (int v = 1; v < f.values; ++v)
+        if (trueShare(f, v) > trueShare(f, best) + 1e-12) best = v;
+    return best;
+}
+
+int roundedUp(double runs, int step) { return static_cast<int>(std::ceil(runs / step)) * step; }
+
+void setToleranceCells(const std::vector<FieldPlan>& fields, int onlyField) {
+    toleranceCells.clear();
+    for (size_t f = 0; f < fields.size(); ++f) {
+        if (onlyField >= 0 && static_cast<int>(f) != onlyField) continue;
+        for (int16_t tenths : toleranceTenths) {
+            ToleranceCell cell{static_cast<int>(f), tenths, {}, 0, -1, fields[f].stopBudget};
+            const Field& field = fields[f].field;
+            cell.bound.time = std::numeric_limits<double>::infinity();
+            if (field.faceToFace) cell.bound = epsilonCharacteristicTime(field.rate, tenths / 1000.0, field.values > 12 ? 4000 : 20000);
+            cell.lower = tenths == 0 && field.best < 0 ? std::numeric_limits<double>::infinity() : cell.bound.time * klOfErrors(0.05);
+            if (field.faceToFace && (tenths > 0 || field.best >= 0)) cell.answer = bestByShare(field);
+            toleranceCells.push_back(cell);
+        }
+    }
+}
+
+bool hasOracle(const ToleranceCell& cell) { return cell.answer >= 0; }
+
+int runToleranceBench(int tournaments, int workers, int onlyField) {
+    std::vector<FieldPlan> fields = stopFields();
+    setToleranceCells(fields, onlyField);
+    // A first round of the oracle, for the budgets.
+    std::vector<StopJob> probes;
+    for (size_t c = 0; c < toleranceCells.size(); ++c) {
+        const ToleranceCell& cell = toleranceCells[c];
+        if (!hasOracle(cell)) continue;
+        double room = std::isinf(cell.lower) ? cell.budget : 8 * cell.lower;
+        int budget = std::max(cell.budget, std::min(mostProbeRuns, roundedUp(room, 1000)));
+        probes.push_back({cell.field, bayesStopMethod, budget, cell.tenths, static_cast<int>(c)});
+    }
+    std::stable_sort(probes.begin(), probes.end(), [](const StopJob& a, const StopJob& b) { return a.budget > b.budget; });
+    std::fflush(stdout);
+    if (!runStopJobs(probes, fields, tournaments, workers)) return 1;
+    for (StopJob& probe : probes) {
+        ToleranceCell& cell = toleranceCells[static_cast<size_t>(probe.oracle)];
+        cell.budget = std::max(cell.budget, std::min(2 * mostProbeRuns, roundedUp(2.0 * percentile(probe.score, 0.5), 1000)));
+    }
+    std::vector<StopJob> jobs;
+    for (size_t c = 0; c < toleranceCells.size(); ++c) {
+        const ToleranceCell& cell = toleranceCells[c];
+        jobs.push_back({cell.field, bayesStopMethod, cell.budget, cell.tenths, -1});
+        if (hasOracle(cell)) jobs.push_back({cell.field, bayesStopMethod, cell.budget, cell.tenths, static_cast<int>(c)});
+    }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const StopJob& a, const StopJob& b) { return a.budget > b.budget; });
+    if (!runStopJobs(jobs, fields, tournaments, workers)) return 1;
+
+    std::printf("\nTolleranza -e (-s=bayes -x, 95 %%): %d tornei per casella\n", tournaments);
+    std::printf("(limite: il limite inferiore per un valore entro P punti dal migliore, T*_e kl(0.05, 0.95); oracolo: la stessa\n"
+                " regola con le partite poste da chi conosce i valori veri, sugli stessi tornei; errati: un valore\n"
+                " nominato piu' di P punti sotto il migliore a un aggiornamento, alla fine o all'arresto; giusti: arresti su un\n"
+                " valore entro P punti; partite: mediana e 90-esimo percentile; rapporto: mediana di -s=bayes su quella dell'oracolo)\n");
+    for (size_t f = 0; f < fields.size(); ++f) {
+        if (std::none_of(toleranceCells.begin(), toleranceCells.end(), [&](const ToleranceCell& c) { return c.field == static_cast<int>(f); }))
+            continue;
+        std::printf("\n%s\n", fields[f].field.name.c_str());
+        std::printf("%-4s %8s %7s | %8s %7s %7s %8s %8s | %8s %7s %8s | %8s\n", "-e", "limite", "budget", "arresti", "giusti",
+                    "errati", "mediana", "90-esimo", "oracolo:", "errati", "mediana", "rapporto");
+        for (const ToleranceCell& cell : toleranceCells) {
+            if (cell.field != static_cast<int>(f)) continue;
+            StopJob* rule = nullptr;
+            StopJob* oracle = nullptr;
+            for (StopJob& job : jobs)
+                if (job.field == cell.field && job.tolerance == cell.tenths) (job.oracle >= 0 ? oracle : rule) = &job;
+            double n = tournaments;
+            char lower[32] = "-", oracleStops[32] = "-", oracleWrong[32] = "-", oracleMedian[32] = "-", ratio[32] = "-";
+            if (!std::isinf(cell.lower)) std::snprintf(lower, sizeof lower, "%.0f", cell.lower);
+            int ruleMedian = percentile(rule->score, 0.5);
+            if (oracle != nullptr) {
+                int median = percentile(oracle->score, 0.5);
+                std::snprintf(oracleStops, sizeof oracleStops, "%.0f%%", 100 * oracle->score.stopped / n);
+                std::snprintf(oracleWrong, sizeof oracleWrong, "%.1f%%", 100 * oracle->score.wrong / n);
+                std::snprintf(oracleMedian, sizeof oracleMedian, "%d", median);
+                if (median > 0) std::snprintf(ratio, sizeof ratio, "%.2f", static_cast<double>(ruleMedian) / median);
+            }
+            std::printf("%-4.1f %8s %7d | %7.1f%% %6.1f%% %6.1f%% %8d %8d | %8s %7s %8s | %8s\n", cell.tenths / 10.0, lower, cell.budget,
+                        100 * rule->score.stopped / n, 100 * rule->score.stoppedOnBest / n, 100 * rule->score.wrong / n, ruleMedian,
+                        percentile(rule->score, 0.9), oracleStops, oracleWrong, oracleMedian, ratio);
+        }
+    }
+    return 0;
+}
+
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "uso: tuning_bench [-t TORNEI] [-j PROCESSI] [-x | -X]\n");
-    std::fprintf(stderr, "  -x: solo le tabelle del calendario alternato e dell'arresto; -X: senza\n");
+    std::fprintf(stderr, "uso: tuning_bench [-t TORNEI] [-j PROCESSI] [-x | -X | -e] [-f N]\n");
+    std::fprintf(stderr, "  -x: solo le tabelle del calendario alternato, dell'arresto e della tolleranza; -X: senza\n");
+    std::fprintf(stderr, "  -e: solo la tabella della tolleranza -e\n");
     std::fprintf(stderr, "  -f CAMPO: di quelle tabelle solo il campo CAMPO (1, 2, ...)\n");
     std::fprintf(stderr, "  TORNEI: tornei per casella (default 200)\n");
     std::fprintf(stderr, "  PROCESSI: processi di calcolo (default: i processori)\n");
@@ -850,19 +1103,21 @@ int positiveArgument(const char* text) {
 int main(int argc, char** argv) {
     int tournaments = 200;
     int workers = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    bool stopTables = true, drawTables = true;
+    bool stopTables = true, drawTables = true, toleranceOnly = false;
     int onlyField = -1;
-    for (int opt; (opt = ::getopt(argc, argv, "t:j:xXf:")) != -1;) {
+    for (int opt; (opt = ::getopt(argc, argv, "t:j:xXef:")) != -1;) {
         if (opt == 't') tournaments = positiveArgument(optarg);
         else if (opt == 'j') workers = positiveArgument(optarg);
         else if (opt == 'x') drawTables = false;
         else if (opt == 'X') stopTables = false;
+        else if (opt == 'e') toleranceOnly = true;
         else if (opt == 'f') onlyField = positiveArgument(optarg) - 1;
         else usage();
     }
     if (optind != argc) usage();
     allocateStorage();
-    if (!drawTables) return runStopBench(tournaments, workers, onlyField);
+    if (toleranceOnly) return runToleranceBench(tournaments, workers, onlyField);
+    if (!drawTables) return runStopBench(tournaments, workers, onlyField) || runToleranceBench(tournaments, workers, onlyField);
     std::vector<Job> jobs;
     for (int s = 0; s < settingCount; ++s)
         for (int d = 0; d < drawCount; ++d) jobs.push_back({s, static_cast<Draw>(d), -1, -1, {}});
@@ -879,5 +1134,5 @@ int main(int argc, char** argv) {
                 " bilanciata, ogni incontro con lo stesso peso; top-two: il primo del campione o il suo sfidante, meta' e\n"
                 " meta'; T3C: lo sfidante piu' vicino senza ricampionare; uniforme: ogni valore con la stessa probabilita')\n");
     for (int s = 0; s < settingCount; ++s) printSetting(s, jobs, tournaments);
-    return stopTables ? runStopBench(tournaments, workers, onlyField) : 0;
+    return stopTables ? runStopBench(tournaments, workers, onlyField) || runToleranceBench(tournaments, workers, onlyField) : 0;
 }

@@ -12,17 +12,18 @@ bool bestValueIsKnown(std::string& best) {
     std::vector<ValueEvidence> values = evidenceOf(state.valueTallies, poolDistinctValues());
     int leader = evidenceLeader(values, verdictMinSeats);
     if (leader < 0 || values[static_cast<std::size_t>(leader)].seats < verdictMinSeats) return false;
-    if (!leaderIsBest(values, leader, verdictConfidence())) return false;
+    if (!leaderIsBest(values, leader, verdictConfidence(), verdictTolerance())) return false;
     best = values[static_cast<std::size_t>(leader)].value;
     return true;
 }
 
 std::vector<double> runSharesNow() {
     std::vector<ValueEvidence> values = evidenceOf(state.valueTallies, poolDistinctValues());
-    return opponentShares(values, evidenceLeader(values, 0), verdictConfidence());
+    return opponentShares(values, evidenceLeader(values, 0), verdictConfidence(), leastOpponentShare, verdictTolerance());
 }
 
 std::string stopLineText(int64_t done, int64_t planned, const std::string& best) {
-    return "Torneo concluso dopo " + std::to_string(done) + " partite su " + std::to_string(planned) + ": " + best +
-           " e' il valore migliore (" + confidenceText(verdictConfidence()) + " %)";
+    std::string head = "Torneo concluso dopo " + std::to_string(done) + " partite su " + std::to_string(planned) + ": ";
+    if (verdictTolerance() > 0) return head + namedBestWords(best, verdictConfidence(), verdictTolerance());
+    return head + best + " e' il valore migliore (" + confidenceText(verdictConfidence()) + " %)";
 }

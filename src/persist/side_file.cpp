@@ -3,15 +3,17 @@
 //
 //   tornix-esiti 3
 //   salvataggio <entries done, as in the save file>
-//   estrazione <pool or bayes: the draw the tournament goes on with>
-//   premio <copies a win adds, -w>
-//   pareggio <copies a tie adds, -p>
-//   penalita <copies a loss takes, -l>
-//   orologio <clock offset of the next game run>
-//   partite <rows of the per-run table>
-//   log <bytes of the log that the save counts>
-//   tabella <bytes of the per-run table that the save counts>
-//   arresto <the stop of -x in tenths of a percent, 0 without>
+//   <the rows of persist/kept_switches, in its order, one "<word> <value>" each:>
+//     estrazione <pool or bayes: the draw the tournament goes on with>
+//     premio <copies a win adds, -w>
+//     pareggio <copies a tie adds, -p>
+//     penalita <copies a loss takes, -l>
+//     orologio <clock offset of the next game run>
+//     partite <rows of the per-run table>
+//     log <bytes of the log that the save counts>
+//     tabella <bytes of the per-run table that the save counts>
+//     arresto <the stop of -x in tenths of a percent, 0 without>
+//     tolleranza <the tolerance of -e in tenths of a point>   version 4, only with -e
 //   valori <number of values>
 //   <value> <wins> <ties> <losses> <entries met>     per value played,
 //   <entry's robots> <wins> <ties> <losses>          then one row per entry met
@@ -19,12 +21,13 @@
 //   <entry's robots> <runs played>                   per entry, in the save's order
 //
 // An entry's robots are its robot numbers in ascending order joined by '-'.
-// The rows of the switches a save keeps (estrazione, premio, pareggio,
-// penalita, arresto) are written and read through persist/kept_switches.
-// Version 2 files, without the rows from "premio" to "arresto" and the "corse"
-// rows, are still read.
+// Which version a save writes, and which rows each version holds, is the
+// rule beside the table of rows (persist/kept_switches.h). Version 2 files,
+// with "estrazione" alone of those rows and without the "corse" rows, are
+// still read.
 #include "persist/side_file.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -40,8 +43,16 @@
 
 namespace {
 
-constexpr std::string_view formatLine = "tornix-esiti 3";
-constexpr std::string_view formatLineBefore = "tornix-esiti 2";  // no rewards, clock, log or table rows
+constexpr std::string_view formatWord = "tornix-esiti";
+
+std::string formatLine(int16_t version) { return std::string(formatWord) + " " + std::to_string(version); }
+
+// The newest version of the rows: what a file of this Tornix can be.
+int16_t newestVersion(std::span<const KeptRow> rows) {
+    int16_t newest = sideFileBaseVersion;
+    for (const KeptRow& row : rows) newest = std::max(newest, row.since);
+    return newest;
+}
 
 std::string fileName() { return std::string(state.tournamentName.view()) + sideFileExtension; }
 
@@ -85,9 +96,6 @@ int64_t digitsOf(std::string_view word, std::size_t maxDigits, int64_t max) {
 // A count: at most the 32-bit maximum.
 int32_t countOf(std::string_view word) { return static_cast<int32_t>(digitsOf(word, 10, INT32_MAX)); }
 
-// A length in bytes: at most 18 digits.
-int64_t lengthOf(std::string_view word) { return digitsOf(word, 18, INT64_MAX); }
-
 // The next line without its line end; false at the end of the file. A line
 // too long for any row of the file is damage.
 bool nextLine(File& in, std::string& line) {
@@ -116,23 +124,18 @@ std::string headWord(File& in, std::string_view name) {
 
 int32_t headRow(File& in, std::string_view name) { return countOf(headWord(in, name)); }
 
-// "<row> <value>" of the kept switch `letter`, whose switch, if given,
-// overrides the save's value.
-void readKeptSwitchRow(File& in, char letter) {
-    const KeptSwitch& kept = *keptSwitch(letter);
-    if (!takeKeptSwitch(kept, headWord(in, kept.row))) damagedTallies();
+// The rows of a file of `version`, each "<word> <value>"; a switch given on
+// the resuming command keeps its own value.
+void readKeptRows(File& in, int16_t version, std::span<const KeptRow> rows) {
+    for (const KeptRow& row : rows)
+        if (row.since <= version && !row.take(headWord(in, row.word))) damagedTallies();
 }
 
-// The rows a save keeps beside the pool's tallies: rewards, clock, and how
-// much of the log and of the per-run table it counts.
-void readKeptRows(File& in) {
-    readKeptSwitchRow(in, 'w');
-    readKeptSwitchRow(in, 'p');
-    readKeptSwitchRow(in, 'l');
-    state.clockOffset = headRow(in, "orologio");
-    state.runsInTable = countOf(headWord(in, "partite"));
-    state.keptLogBytes = lengthOf(headWord(in, "log"));
-    state.keptTableBytes = lengthOf(headWord(in, "tabella"));
+// The version of the format line: one this Tornix reads.
+int16_t versionOf(std::string_view format, std::span<const KeptRow> rows) {
+    for (int16_t version = sideFileOldestVersion; version <= newestVersion(rows); ++version)
+        if (format == formatLine(version)) return version;
+    damagedTallies();
 }
 
 std::set<std::string, std::less<>> poolValues() {
@@ -222,21 +225,15 @@ void readRunRows(File& in, int32_t entriesSaved) {
     }
 }
 
-void readTallies(File& in, int32_t entriesDone, int32_t entriesSaved) {
-    const std::string format = requireLine(in);
-    const bool current = format == formatLine;
-    if (!current && format != formatLineBefore) damagedTallies();
+void readTallies(File& in, int32_t entriesDone, int32_t entriesSaved, std::span<const KeptRow> rows) {
+    const int16_t version = versionOf(requireLine(in), rows);
     if (headRow(in, "salvataggio") != entriesDone) damagedTallies();
-    readKeptSwitchRow(in, 's');
-    if (current) {
-        readKeptRows(in);
-        readKeptSwitchRow(in, 'x');
-    }
+    readKeptRows(in, version, rows);
     std::set<std::string, std::less<>> pool = poolValues();
-    int32_t rows = headRow(in, "valori");
-    if (static_cast<std::size_t>(rows) > pool.size()) damagedTallies();
-    for (int32_t i = 0; i < rows; ++i) readRow(in, pool);
-    if (current) readRunRows(in, entriesSaved);
+    int32_t rowCount = headRow(in, "valori");
+    if (static_cast<std::size_t>(rowCount) > pool.size()) damagedTallies();
+    for (int32_t i = 0; i < rowCount; ++i) readRow(in, pool);
+    if (version >= 3) readRunRows(in, entriesSaved);
     std::string line;
     while (nextLine(in, line))
         if (!wordsOf(line).empty()) damagedTallies();
@@ -250,18 +247,23 @@ std::string countsText(const OutcomeCounts& c) {
     return std::to_string(c.wins) + " " + std::to_string(c.ties) + " " + std::to_string(c.losses);
 }
 
+// The version a save writes: the base one, or the newest row's whose value
+// is not what its absence means.
+int16_t versionToWrite(std::span<const KeptRow> rows) {
+    int16_t version = sideFileBaseVersion;
+    for (const KeptRow& row : rows)
+        if (row.since > version && !row.absent()) version = row.since;
+    return version;
+}
+
 }  // namespace
 
-std::string sideFileText(int32_t entriesDone) {
-    std::string text = std::string(formatLine) + "\n";
+std::string sideFileText(int32_t entriesDone, std::span<const KeptRow> rows) {
+    const int16_t version = versionToWrite(rows);
+    std::string text = formatLine(version) + "\n";
     text += "salvataggio " + std::to_string(entriesDone) + "\n";
-    text += keptSwitchRow(*keptSwitch('s'));
-    for (char letter : {'w', 'p', 'l'}) text += keptSwitchRow(*keptSwitch(letter));
-    text += "orologio " + std::to_string(state.clockOffset < 0 ? 0 : state.clockOffset) + "\n";
-    text += "partite " + std::to_string(state.runsInTable) + "\n";
-    text += "log " + std::to_string(state.keptLogBytes < 0 ? 0 : state.keptLogBytes) + "\n";
-    text += "tabella " + std::to_string(state.keptTableBytes < 0 ? 0 : state.keptTableBytes) + "\n";
-    text += keptSwitchRow(*keptSwitch('x'));
+    for (const KeptRow& row : rows)
+        if (row.since <= version) text += keptRowText(row);
     text += "valori " + std::to_string(state.valueTallies.values.size()) + "\n";
     for (const ValueTally& t : state.valueTallies.values) {
         text += std::string(t.value.view()) + " " + countsText(t.total) + " " + std::to_string(t.strata.size()) + "\n";
@@ -273,6 +275,8 @@ std::string sideFileText(int32_t entriesDone) {
     return text;
 }
 
+std::string sideFileText(int32_t entriesDone) { return sideFileText(entriesDone, keptRows()); }
+
 bool writeSideFile(const std::string& path, int32_t entriesDone) {
     std::unique_ptr<File> out = File::open(path, "wt");
     if (out == nullptr) return false;
@@ -280,7 +284,9 @@ bool writeSideFile(const std::string& path, int32_t entriesDone) {
     return out->close() && written;
 }
 
-void readSideFile(int32_t entriesDone, int32_t entriesSaved) {
+void readSideFile(int32_t entriesDone, int32_t entriesSaved) { readSideFile(entriesDone, entriesSaved, keptRows()); }
+
+void readSideFile(int32_t entriesDone, int32_t entriesSaved, std::span<const KeptRow> rows) {
     state.valueTallies = ValueTallies{};
     state.keptLogBytes = state.keptTableBytes = -1;
     state.entryRunsDone.clear();
@@ -289,7 +295,7 @@ void readSideFile(int32_t entriesDone, int32_t entriesSaved) {
         if (!state.quiet) screenPrint("\nNessun file %s: i risultati per valore ripartono da zero\n", fileName().c_str());
         return;
     }
-    readTallies(*in, entriesDone, entriesSaved);
+    readTallies(*in, entriesDone, entriesSaved, rows);
 }
 
 void deleteSideFile() { deleteFile(fileName()); }

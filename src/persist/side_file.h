@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "persist/kept_switches.h"
 
 // The side file's extension.
 constexpr const char* sideFileExtension = ".esi";
@@ -16,6 +19,8 @@ constexpr const char* sideFileExtension = ".esi";
 // with the save's entries-done counter so that it cannot pass for another
 // save's.
 std::string sideFileText(int32_t entriesDone);
+// The same with the head rows `rows` in place of the program's own (keptRows).
+std::string sideFileText(int32_t entriesDone, std::span<const KeptRow> rows);
 // Writes that text to `path` in text mode and forces it to the disk; the
 // caller renames it into place. False when it could not be written.
 bool writeSideFile(const std::string& path, int32_t entriesDone);
@@ -27,5 +32,7 @@ bool writeSideFile(const std::string& path, int32_t entriesDone);
 // `entriesSaved` is the number of entries the save file lists, which an
 // interleaved save's runs per entry must match.
 void readSideFile(int32_t entriesDone, int32_t entriesSaved = -1);
+// The same with the head rows `rows` in place of the program's own.
+void readSideFile(int32_t entriesDone, int32_t entriesSaved, std::span<const KeptRow> rows);
 // Deletes the side file of the tournament's save, here (StartDir).
 void deleteSideFile();

@@ -53,14 +53,9 @@ constexpr int32_t mostCopies = poolSlots;
 void readFaceToFace(std::string_view) { state.faceToFace = 1; }
 void readLogSwitch(std::string_view) { state.logMode = 1; }
 void readQuiet(std::string_view) { state.quiet = 1; }
-// A reward or the penalty, marked as given so that it wins over a save's.
-void readCopies(std::string_view arg, int16_t& copies, int16_t& given) {
-    copies = switchNumberIn(arg, 0, mostCopies);
-    given = 1;
-}
-void readWinReward(std::string_view arg) { readCopies(arg, state.winReward, state.winRewardSet); }
-void readDrawReward(std::string_view arg) { readCopies(arg, state.drawReward, state.drawRewardSet); }
-void readLossPenalty(std::string_view arg) { readCopies(arg, state.lossPenalty, state.lossPenaltySet); }
+void readWinReward(std::string_view arg) { state.winReward = switchNumberIn(arg, 0, mostCopies); }
+void readDrawReward(std::string_view arg) { state.drawReward = switchNumberIn(arg, 0, mostCopies); }
+void readLossPenalty(std::string_view arg) { state.lossPenalty = switchNumberIn(arg, 0, mostCopies); }
 void readOutputName(std::string_view arg) { storeSwitchText(state.outputBaseArg, arg); }
 
 // -j alone: a run at a time for every processor this process may use.
@@ -95,10 +90,9 @@ void readDrawPolicy(std::string_view arg) {
     std::string name(switchText(arg));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!drawPolicyNamed(name, state.drawPolicy)) refuseSwitchValue(arg, "pool o bayes");
-    state.drawPolicySet = 1;
 }
 
-// The tenths of -x=c: digits, then at most one decimal after a dot, and
+// The tenths of -x=c and -e=P: digits, then at most one decimal after a dot, and
 // nothing else; -1 for any other text.
 int32_t confidenceTenths(std::string_view text) {
     std::size_t dot = text.find('.');
@@ -114,12 +108,19 @@ void readStop(std::string_view arg) {
     int32_t tenths = arg.size() == 2 ? 950 : arg[2] == '=' ? confidenceTenths(arg.substr(3)) : -1;
     if (tenths < 800 || tenths > 999) refuseSwitchValue(arg, "da 80 a 99.9");
     state.stopTenths = static_cast<int16_t>(tenths);
-    state.stopSet = 1;
+}
+
+// -e=P: the tolerance in points, 0 to 20 to a tenth (0: none).
+void readTolerance(std::string_view arg) {
+    int32_t tenths = arg.size() > 3 && arg[2] == '=' ? confidenceTenths(arg.substr(3)) : -1;
+    if (tenths < 0 || tenths > 200) refuseSwitchValue(arg, "da 0 a 20");
+    state.toleranceTenths = static_cast<int16_t>(tenths);
 }
 
 // Every switch the program knows, in the order of the usage screen, where
-// each shows its line: a new switch is one more row here (and, if a save
-// keeps it in the side file, one more row of persist/kept_switches).
+// each shows its line: a new switch is one more row here and its field in
+// the record; if a save keeps it in the side file, its row of
+// persist/kept_switches too, and KeptIn::sideFile here.
 constexpr SwitchRule switchTable[] = {
     {'d', readOutputName, "-d=x  : files di output del tipo x.est\n", KeptIn::nowhere},
     {'r', readTestedRobot, "-r=x.r: aggiunge x.r come primo robot\n", KeptIn::saveFile},
@@ -135,6 +136,7 @@ constexpr SwitchRule switchTable[] = {
     {'s', readDrawPolicy, "-s=x  : scelta del valore: pool (default) o bayes\n", KeptIn::sideFile},
     {'j', readLanes, "-j[=x]: x partite alla volta, da 1 a %d (default=1; -j: una per processore)\n", KeptIn::nowhere},
     {'x', readStop, "-x[=c]: si ferma quando il migliore e' noto al c %% (80-99.9, default=95)\n", KeptIn::sideFile},
+    {'e', readTolerance, "-e=P  : basta un valore entro P punti dal migliore (0-20, default=0)\n", KeptIn::sideFile},
     {'h', nullptr, nullptr, KeptIn::nowhere},
     {'?', nullptr, nullptr, KeptIn::nowhere},
 };

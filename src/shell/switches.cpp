@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "persist/kept_switches.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "shell/switch_table.h"
@@ -14,6 +15,12 @@
 
 namespace {
 
+// A switch that the side file keeps, given on the command line, wins over
+// the value of a save it resumes.
+void markGiven(char letter) {
+    if (const KeptRow* row = keptSwitch(letter)) state.*row->given = 1;
+}
+
 void readSwitch(std::string_view arg) {
     if (arg == "--help") showHelp();
     char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg.size() > 1 ? arg[1] : '\0')));
@@ -21,6 +28,7 @@ void readSwitch(std::string_view arg) {
         if (rule.letter != letter || letter == '\0') continue;
         if (rule.read == nullptr) showHelp();
         rule.read(arg);
+        if (rule.kept == KeptIn::sideFile) markGiven(rule.letter);
         return;
     }
     screenPrint("\nErrore: switch sconosciuto %s\n", std::string(arg).c_str());

@@ -73,6 +73,8 @@ struct TournamentState {
     int64_t ruleBudget = 0;          // runs of the budget the best-value rule's mixture was chosen for, once per program run; 0 none yet
     ValueText bestNamed;             // the value the best-value rule named, once it did in this program run; "" before
     int16_t stopSet = 0;             // flag: -x was given, and wins over the stop of a save
+    int16_t toleranceTenths = 0;     // -e: the verdict's and the stop's tolerance in tenths of a point of the balanced share (0 to 200), 0 none; saved with the tallies
+    int16_t toleranceSet = 0;        // flag: -e was given, and wins over the tolerance of a save
     int16_t extraFirstRobot = 0;     // flag, -r: slot 0 holds the switch's robot
     int16_t matchesOverrideSet = 0;  // flag: matchesOverride is in force
     int16_t quiet = 0;               // flag, -q: no banner, question or screen standings

@@ -18,6 +18,8 @@ namespace {
 // the whole of its budget).
 constexpr double runsPerMixtureSeat = 100;
 constexpr double leastMixtureSeats = 10;
+// The openness of a claim with nothing to compare yet, in standard errors.
+constexpr double unsettledClaim = 1e9;
 
 // One stratum's part in a lower bound on a − b: its mean difference (an
 // unmet side at its worst) and its variance.
@@ -48,39 +50,69 @@ double anytimeThreshold(double seats, double alpha, double mixture) {
     return std::sqrt((1 + mixture / seats) * 2 * std::log(1 + std::sqrt(1 + seats / mixture) / (2 * alpha)));
 }
 
-double differenceLowerBound(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha) {
+ShareComparison compareShares(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha) {
+    ShareComparison c;
     std::size_t k = std::min(a.size(), b.size());
-    if (k == 0 || seatsOf(a) == 0 || seatsOf(b) == 0) return -1;
+    if (k == 0 || seatsOf(a) == 0 || seatsOf(b) == 0) return c;
     double low = 0, variance = 0;
     for (std::size_t j = 0; j < k; ++j) addDifference(a[j], b[j], low, variance);
     // The boundary's clock: the seats of one value whose variance is that of the
     // difference, a share of wins of one half in each.
     double kk = static_cast<double>(k * k);
     double seats = variance > 0 ? 0.5 * kk / variance : 0;
-    return (low - anytimeThreshold(seats, alpha, ruleMixtureSeats()) * std::sqrt(variance)) / static_cast<double>(k);
+    c.known = true;
+    c.strata = static_cast<double>(k);
+    c.sum = low;
+    c.variance = variance;
+    c.threshold = anytimeThreshold(seats, alpha, ruleMixtureSeats());
+    return c;
+}
+
+double differenceLowerBound(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha) {
+    return toleratedLowerBound(a, b, alpha, 0);
+}
+
+// The shift is on the sum over the strata, whose mean the shares are: k
+// strata, k times the tolerance.
+double toleratedLowerBound(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha, double tolerance) {
+    ShareComparison c = compareShares(a, b, alpha);
+    if (!c.known) return -1;
+    double shift = tolerance * c.strata;
+    return (c.sum + shift - c.threshold * std::sqrt(c.variance)) / c.strata;
+}
+
+double claimOpenness(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha, double tolerance) {
+    if (tolerance <= 0) return differenceLowerBound(a, b, alpha);
+    ShareComparison c = compareShares(a, b, alpha);
+    // Nothing played yet is as open as a claim can be; values alike in that tie.
+    if (!c.known || c.variance <= 0) return -unsettledClaim;
+    return (c.sum + tolerance * c.strata) / std::sqrt(c.variance) - c.threshold;
 }
 
 double verdictConfidence() { return state.stopTenths > 0 ? state.stopTenths / 10.0 : 95.0; }
+
+double verdictTolerance() { return state.toleranceTenths > 0 ? state.toleranceTenths / 1000.0 : 0.0; }
 
 double comparisonAlpha(double confidence, std::size_t values) {
     double alpha = 1 - confidence / 100;
     return alpha / static_cast<double>(values > 2 ? values - 1 : 1);
 }
 
-bool leaderIsBest(const std::vector<ValueEvidence>& values, int leader, double confidence) {
+bool leaderIsBest(const std::vector<ValueEvidence>& values, int leader, double confidence, double tolerance) {
     if (leader < 0 || values.size() < 2) return false;
     double alpha = comparisonAlpha(confidence, values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (static_cast<int>(i) != leader && differenceLowerBound(values[leader].strata, values[i].strata, alpha) <= 0) return false;
+        if (static_cast<int>(i) != leader && toleratedLowerBound(values[leader].strata, values[i].strata, alpha, tolerance) <= 0)
+            return false;
     return true;
 }
 
-int closestRival(const std::vector<ValueEvidence>& values, int leader, double alpha) {
+int closestRival(const std::vector<ValueEvidence>& values, int leader, double alpha, double tolerance) {
     int rival = -1;
     double lowest = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (static_cast<int>(i) == leader) continue;
-        double bound = differenceLowerBound(values[leader].strata, values[i].strata, alpha);
+        double bound = claimOpenness(values[leader].strata, values[i].strata, alpha, tolerance);
         if (rival < 0 || bound < lowest) {
             rival = static_cast<int>(i);
             lowest = bound;

@@ -3,7 +3,9 @@
 // value, the lower boundary of the difference of their balanced shares is
 // above zero. The boundary holds at every look, however the runs were
 // chosen: a one-sided normal mixture (Robbins; Howard et al., 2021) whose
-// spread is chosen once per tournament from its budget of runs.
+// spread is chosen once per tournament from its budget of runs. With the
+// tolerance of -e the same boundary is shifted by it: the named value is
+// then, at the same confidence, at most the tolerance below the best.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,20 @@ double ruleMixtureSeats();
 // sqrt((1 + r/n) 2 ln(1 + sqrt(1 + n/r) / (2 alpha))), n seats, r the spread.
 double anytimeThreshold(double seats, double alpha, double mixture);
 
+// The comparison of two values' balanced shares (a minus b) over k strata:
+// the sum of the strata's differences of means (an unmet stratum at its
+// worst for a) and its variance, and the boundary in standard errors at the
+// comparison's error. No seats on either side: nothing to compare (`known`
+// false).
+struct ShareComparison {
+    bool known = false;
+    double strata = 0;     // k
+    double sum = 0;        // the strata's differences, summed
+    double variance = 0;   // the variance of that sum
+    double threshold = 0;  // the boundary, in standard errors of the sum
+};
+ShareComparison compareShares(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha);
+
 // The lowest the difference of the balanced shares of `a` and `b` (a minus
 // b) can be at one-sided error `alpha`, however often it is looked at: the
 // strata's differences with their variances, an unmet stratum at its worst,
@@ -32,14 +48,29 @@ double anytimeThreshold(double seats, double alpha, double mixture);
 // better than `b`.
 double differenceLowerBound(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha);
 
+// The lowest the difference of the balanced shares of `a` and `b` plus
+// `tolerance` (a share: 0.01 is one point) can be at one-sided error
+// `alpha`: the same boundary shifted by the tolerance. Positive when `a` is
+// at most `tolerance` below `b` (a negative tolerance asks whether `a` is
+// more than its size above `b`). With no tolerance, differenceLowerBound.
+double toleratedLowerBound(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha, double tolerance);
+// How far the claim "a is at most `tolerance` below b" is from being
+// settled, the lower the further: with no tolerance the bound itself
+// (differenceLowerBound); with one, the shifted bound in standard errors,
+// so that rivals of unlike spreads compare by how far each still has to go.
+double claimOpenness(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha, double tolerance);
+
 // The confidence of the verdict and of the stop, in percent: -x's, else 95.
 double verdictConfidence();
+// The tolerance of the verdict and of the stop as a share (-e in points / 100), 0 without.
+double verdictTolerance();
 // The error per comparison at `confidence` percent (80 to 99.9): split over
 // the values the leader is compared with, so that the claim as a whole keeps it.
 double comparisonAlpha(double confidence, std::size_t values);
 // Whether value `leader` is better than every other value at `confidence`
-// percent, by differenceLowerBound.
-bool leaderIsBest(const std::vector<ValueEvidence>& values, int leader, double confidence);
-// The value other than `leader` that the leader is least surely better
-// than: the lowest differenceLowerBound at `alpha`; -1 with one value.
-int closestRival(const std::vector<ValueEvidence>& values, int leader, double alpha);
+// percent, or with a `tolerance` at most that much below none of them, by
+// toleratedLowerBound.
+bool leaderIsBest(const std::vector<ValueEvidence>& values, int leader, double confidence, double tolerance = 0);
+// The value other than `leader` whose comparison with it is least settled:
+// the lowest claimOpenness at `alpha` and `tolerance`; -1 with one value.
+int closestRival(const std::vector<ValueEvidence>& values, int leader, double alpha, double tolerance = 0);

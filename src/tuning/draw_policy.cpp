@@ -59,7 +59,7 @@ const char* drawGridValue(const ValueTallies& tallies, int32_t entry, int32_t& s
 const char* drawBayesValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
     if (state.parameterGrid.active()) return drawGridValue(tallies, entry, slot);
     const std::vector<std::string>& values = poolDistinctValues();
-    int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry));
+    int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry), verdictTolerance());
     slot = slotOf(values[static_cast<std::size_t>(chosen)]);
     return poolSlot(slot);
 }

@@ -84,9 +84,8 @@ std::string valueVerdict(const std::vector<ValueResult>& results) {
     // Named by the rule after some run, the value stays the best while it
     // leads: the rule holds at every look, the one it was met at included.
     if (leader >= 0 && !state.bestNamed.empty() && evidence[static_cast<std::size_t>(leader)].value == state.bestNamed.view())
-        return evidence[static_cast<std::size_t>(leader)].value + " e' migliore di tutti gli altri valori (" +
-               confidenceText(verdictConfidence()) + " %)";
-    return evidenceVerdict(evidence, leader, verdictConfidence());
+        return namedBestWords(evidence[static_cast<std::size_t>(leader)].value, verdictConfidence(), verdictTolerance());
+    return evidenceVerdict(evidence, leader, verdictConfidence(), verdictTolerance());
 }
 
 

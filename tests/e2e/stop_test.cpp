@@ -266,3 +266,58 @@ TEST(Interleaved, AnErrorStopSavesTheRunsAppliedAndTheResumeOwesTheRest) {
 }
 
 }  // namespace
+
+// Two values tie at the top: without a tolerance the rule never tells them
+// apart (EqualValuesPlayTheWholeSchedule), with -e it stops on either one,
+// saying so on the stop line, in the verdict and in the chart.
+TEST(Tolerance, ATieAtTheTopStopsOnEitherOfTheTwo) {
+    TempDir dir;
+    layOutTournament(dir, 3, 400, "1 1000 +1000\n");
+    RunResult r = tornix(dir.path(), {"-f", "-x", "-e=10", "-s=bayes"}, {.input = "\n\n"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::size_t stop = r.out.find("Torneo concluso dopo ");
+    ASSERT_NE(stop, std::string::npos) << r.out;
+    std::string line = r.out.substr(stop, r.out.find('\n', stop) - stop);
+    const long runs = runsAtStop(line);
+    EXPECT_LT(runs, 1200);
+    const std::string head = "Torneo concluso dopo " + std::to_string(runs) + " partite su 1200: ";
+    const std::string named = line.substr(head.size(), line.find(' ', head.size()) - head.size());
+    EXPECT_TRUE(named == "1000" || named == "+1000") << line;
+    EXPECT_EQ(line, head + named + " e' entro 10 punti dal migliore (95 %)");
+    EXPECT_NE(r.out.find(line + "\n " + named + " e' entro 10 punti dal migliore (95 %)\n"), std::string::npos) << r.out;
+    EXPECT_NE(readFile(dir / "torneo.svg").find(named + " e&apos; entro 10 punti dal migliore (95 %)"), std::string::npos);
+}
+
+// -e is saved with the tournament (the side file's version 4) and kept by a
+// resume without it; -e given again on the resume wins, and -e=0 is no
+// tolerance: the side file and the words of today.
+TEST(Tolerance, IsKeptThroughSaveAndResumeUnlessGivenAgain) {
+    for (const char* again : {"", "-e=0"}) {
+        SCOPED_TRACE(again);
+        TempDir dir;
+        layOutTournament(dir, 3, 200, "1 1000\n");
+        ASSERT_EQ(tornix(dir.path(), {"-f", "-x=90", "-e=2.5", "-s=bayes"}, {.input = "xS"}).exitCode, 0);
+        ASSERT_TRUE(exists(dir / "torneo.dat"));
+        const std::string esi = readFile(dir / "torneo.esi");
+        EXPECT_EQ(dosRows(esi).at(0), "tornix-esiti 4");
+        EXPECT_NE(esi.find("\r\narresto 900\r\ntolleranza 25\r\nvalori "), std::string::npos) << esi;
+        std::vector<std::string> args{"-q"};
+        if (*again != '\0') args.push_back(again);
+        args.push_back("torneo");
+        RunResult r = tornix(dir.path(), args);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string words = *again == '\0' ? ": 1000 e' entro 2.5 punti dal migliore (90 %)" : ": 1000 e' il valore migliore (90 %)";
+        EXPECT_TRUE(lastLine(r.out).ends_with(" partite su 600" + words)) << r.out;
+    }
+}
+
+// -e=0 is the program without -e: a save writes the side file of today.
+TEST(Tolerance, ZeroSavesTheSideFileOfToday) {
+    TempDir dir;
+    layOutTournament(dir, 3, 200, "1 1000\n");
+    ASSERT_EQ(tornix(dir.path(), {"-f", "-x=90", "-e=0", "-s=bayes"}, {.input = "xS"}).exitCode, 0);
+    const std::string esi = readFile(dir / "torneo.esi");
+    EXPECT_EQ(dosRows(esi).at(0), "tornix-esiti 3");
+    EXPECT_EQ(esi.find("tolleranza"), std::string::npos);
+    EXPECT_NE(esi.find("\r\narresto 900\r\nvalori "), std::string::npos) << esi;
+}

@@ -52,6 +52,7 @@ TEST(Usage, ScreensShowEverySwitchAndOption) {
         "-s=x  : scelta del valore: pool (default) o bayes\n"
         "-j[=x]: x partite alla volta, da 1 a 64 (default=1; -j: una per processore)\n"
         "-x[=c]: si ferma quando il migliore e' noto al c % (80-99.9, default=95)\n"
+        "-e=P  : basta un valore entro P punti dal migliore (0-20, default=0)\n"
         "\nQuesti switches hanno la priorita' su quelli inseriti nel file di comando\n"
         "\n Premi un tasto\n"
         "\nIl file di comando deve contenere:\nnumero robot\nnumero incontri\n"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -275,4 +276,111 @@ TEST_F(SideFileTest, StopAndRunsPerEntryReadBackForTheSavedEntries) {
         e2e::writeFile(path("torneo.esi"), text);
         EXPECT_EQ(runCaught([&] { readSideFile(0, 2); }).code, 255);
     }
+}
+
+namespace {
+
+std::string sideFileFixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/side-files/" + name; }
+
+void expectFixtureTallies() {
+    const ValueTally* most = state.valueTallies.find("35");
+    const ValueTally* forty = state.valueTallies.find("40");
+    ASSERT_NE(most, nullptr);
+    ASSERT_NE(forty, nullptr);
+    EXPECT_EQ(most->total.wins, 3);
+    EXPECT_EQ(most->total.ties, 1);
+    EXPECT_EQ(most->total.losses, 2);
+    ASSERT_EQ(most->strata.size(), 2u);
+    EXPECT_EQ(forty->total.losses, 1);
+}
+
+}  // namespace
+
+// Every version an earlier Tornix wrote still resumes: each its own rows,
+// the start's values standing for the rows it does not have.
+TEST_F(SideFileTest, EveryEarlierVersionIsRead) {
+    e2e::writeFile(path("torneo.esi"), e2e::readFile(sideFileFixture("version-2.esi")));
+    Outcome o = read(5);
+    ASSERT_EQ(o.code, -1) << o.out;
+    expectFixtureTallies();
+    EXPECT_EQ(state.drawPolicy, 1);
+    EXPECT_EQ(state.winReward, 3);
+    EXPECT_EQ(state.clockOffset, -1);
+    EXPECT_EQ(state.keptLogBytes, -1);
+    EXPECT_EQ(state.stopTenths, 0);
+
+    state.drawPolicy = 0;
+    e2e::writeFile(path("torneo.esi"), e2e::readFile(sideFileFixture("version-3.esi")));
+    o = read(5);
+    ASSERT_EQ(o.code, -1) << o.out;
+    expectFixtureTallies();
+    EXPECT_EQ(state.drawPolicy, 1);
+    EXPECT_EQ(state.winReward, 4);
+    EXPECT_EQ(state.drawReward, 1);
+    EXPECT_EQ(state.lossPenalty, 2);
+    EXPECT_EQ(state.clockOffset, 4242);
+    EXPECT_EQ(state.runsInTable, 7);
+    EXPECT_EQ(state.keptLogBytes, 9000);
+    EXPECT_EQ(state.keptTableBytes, 321);
+    EXPECT_EQ(state.stopTenths, 975);
+    EXPECT_TRUE(state.entryRunsDone.empty());
+}
+
+namespace {
+
+bool readNumber(std::string_view word, int16_t& value) {
+    int64_t number = 0;
+    if (!kept::digitsUpTo(word, 5, INT16_MAX, number)) return false;
+    value = static_cast<int16_t>(number);
+    return true;
+}
+
+std::string numberText(int16_t value) { return std::to_string(value); }
+
+}  // namespace
+
+// A new kept switch is one more row of the table: saved with the next
+// version when its value is not its absence's, read back on resuming unless
+// the resuming command gives it, and absent from the files of every
+// tournament that does not use it. (matchesOverride, kept by no row, stands
+// in for the new switch's field.)
+TEST_F(SideFileTest, ASwitchAddedToTheTableIsSavedAndResumed) {
+    using TS = TournamentState;
+    std::vector<KeptRow> rows(keptRows().begin(), keptRows().end());
+    int16_t newest = sideFileBaseVersion;
+    for (const KeptRow& row : rows) newest = std::max(newest, row.since);
+    const int16_t next = static_cast<int16_t>(newest + 1);
+    rows.push_back(keptSwitchRow<&TS::matchesOverride, &TS::matchesOverrideSet, numberText, readNumber>('z', "prova", next));
+    tallySeat("40", "0-1", SeatOutcome::win);
+
+    // Unused, it leaves the file as it was.
+    EXPECT_EQ(sideFileText(3, rows), sideFileText(3));
+
+    state.matchesOverride = 12;
+    const std::string text = sideFileText(3, rows);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "tornix-esiti " + std::to_string(next));
+    EXPECT_NE(text.find("\narresto 0\n"), std::string::npos);
+    EXPECT_NE(text.find("\nprova 12\nvalori 1\n"), std::string::npos);
+    e2e::writeFile(path("torneo.esi"), text);
+
+    state.matchesOverride = 0;
+    ASSERT_EQ(runCaught([&] { readSideFile(3, -1, rows); }).code, -1);
+    EXPECT_EQ(state.matchesOverride, 12);
+    ASSERT_NE(state.valueTallies.find("40"), nullptr);
+    state.matchesOverride = 30;
+    state.matchesOverrideSet = 1;
+    ASSERT_EQ(runCaught([&] { readSideFile(3, -1, rows); }).code, -1);
+    EXPECT_EQ(state.matchesOverride, 30);
+
+    // A file of the version before the row still reads, the start's value holding.
+    state.matchesOverrideSet = 0;
+    e2e::writeFile(path("torneo.esi"), e2e::readFile(sideFileFixture("version-3.esi")));
+    state.valueTallies = {};
+    ASSERT_EQ(runCaught([&] { readSideFile(5, -1, rows); }).code, -1);
+    EXPECT_EQ(state.matchesOverride, 30);
+    expectFixtureTallies();
+
+    // Without the row, the program takes the newer file for a damaged one.
+    e2e::writeFile(path("torneo.esi"), text);
+    EXPECT_EQ(read(3).code, 255);
 }

@@ -401,11 +401,12 @@ TEST(SwitchTableTest, TheSwitchesMarkedKeptAreTheOnesWithAKeptRow) {
             marked += rule.letter;
             EXPECT_NE(keptSwitch(rule.letter), nullptr) << rule.letter;
         }
-    for (const KeptSwitch& kept : keptSwitches()) rows += kept.letter;
+    for (const KeptRow& kept : keptRows())
+        if (kept.letter != '\0') rows += kept.letter;
     std::sort(marked.begin(), marked.end());
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(marked, rows);
-    EXPECT_EQ(rows, "lpswx");
+    EXPECT_EQ(rows, "elpswx");
 }
 
 }  // namespace
@@ -421,4 +422,28 @@ TEST_F(SwitchesTest, StopTakesItsConfidenceInTenths) {
         EXPECT_EQ(state.stopTenths, tenths);
         EXPECT_EQ(state.stopSet, 1);
     }
+}
+
+// -e=P takes its points to a tenth, from 0 to 20; anything else is refused
+// naming the switch, before any file is touched.
+TEST_F(SwitchesTest, ToleranceTakesItsPointsInTenths) {
+    const std::pair<const char*, int> cases[] = {{"-e=0", 0}, {"-e=1", 10}, {"-E=2.5", 25}, {"-e=0.5", 5}, {"-e=20", 200}};
+    for (const auto& [arg, tenths] : cases) {
+        SCOPED_TRACE(arg);
+        unit::resetState();
+        Outcome o = readArgs({arg});
+        EXPECT_EQ(o.code, -1);
+        EXPECT_EQ(state.toleranceTenths, tenths);
+        EXPECT_EQ(state.toleranceSet, 1);
+    }
+    for (const char* arg : {"-e", "-e=", "-e1", "-e=21", "-e=20.1", "-e=-1", "-e=1.25", "-e=1.", "-e=.5", "-e=x", "-e=1,5"}) {
+        SCOPED_TRACE(arg);
+        unit::resetState();
+        Outcome o = readArgs({arg});
+        EXPECT_EQ(o.code, 255);
+        EXPECT_EQ(o.out, std::string("\nErrore: valore non valido nello switch ") + arg + " (da 0 a 20)\n");
+    }
+    unit::resetState();
+    EXPECT_EQ(state.toleranceTenths, 0);
+    EXPECT_EQ(state.toleranceSet, 0);
 }

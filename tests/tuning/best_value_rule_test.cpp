@@ -91,3 +91,46 @@ TEST_F(BestValueRuleTest, ClosestRivalIsTheLeastSurelyBeaten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tolerance shifts the same boundary. 400 of 800 against 400 of 800: both
+// shares 401/802, variances 0.25/803 each, n = 803 seats, the boundary
+// sqrt((1 + 30/803) 2 ln(1 + sqrt(1 + 803/30) / 0.1)) = 2.874759 standard
+// errors of sqrt(0.000622665): 0.0717346. The tie is settled within 8 points
+// (0.0082654) and not within 7 (-0.0017346). Over two strata the shift is the
+// share's: 90 and 50 of 100 against 50 and 50, a sum of differences 0.392157,
+// variance 0.00821566, n = 243.438, z = 2.779946: 0.0700909 without a
+// tolerance, 0.0800909 with one point; in standard errors, (0.392157 + 0.02)
+// / 0.0906403 - 2.779946 = 1.767225.
+TEST_F(BestValueRuleTest, TheToleranceShiftsTheBoundaryByItsPoints) {
+    std::vector<OpponentTally> half{{800, 400, 1}};
+    EXPECT_NEAR(toleratedLowerBound(half, half, 0.05, 0), -0.0717346, 1e-6);
+    EXPECT_NEAR(toleratedLowerBound(half, half, 0.05, 0.07), -0.0017346, 1e-6);
+    EXPECT_NEAR(toleratedLowerBound(half, half, 0.05, 0.08), 0.0082654, 1e-6);
+    std::vector<OpponentTally> a{{100, 90, 1}, {100, 50, 1}}, b{{100, 50, 1}, {100, 50, 1}};
+    EXPECT_NEAR(toleratedLowerBound(a, b, 0.05, 0), 0.0700909, 1e-6);
+    EXPECT_NEAR(toleratedLowerBound(a, b, 0.05, 0.01), 0.0800909, 1e-6);
+    EXPECT_NEAR(claimOpenness(a, b, 0.05, 0.01), 1.767225, 1e-5);
+    // Without a tolerance both are the bound of today, to the last bit.
+    EXPECT_EQ(toleratedLowerBound(a, b, 0.05, 0), differenceLowerBound(a, b, 0.05));
+    EXPECT_EQ(claimOpenness(a, b, 0.05, 0), differenceLowerBound(a, b, 0.05));
+    EXPECT_EQ(toleratedLowerBound(a, std::vector<OpponentTally>{{0, 0, 1}, {0, 0, 1}}, 0.05, 0.02), -1);
+}
+
+// Two values tied at the top, long measured, and a third far below: no
+// value is the best, but with a tolerance the leader, whichever of the two
+// it is, is within it of the best.
+TEST_F(BestValueRuleTest, ATieAtTheTopIsSettledWithinTheTolerance) {
+    std::vector<ValueEvidence> v{evidence("40", {{2000, 1500, 1}, {2000, 1000, 1}}), evidence("45", {{2000, 1500, 1}, {2000, 1000, 1}}),
+                                 evidence("50", {{2000, 1000, 1}, {2000, 500, 1}})};
+    for (int leader : {0, 1}) {
+        EXPECT_FALSE(leaderIsBest(v, leader, 95));
+        EXPECT_FALSE(leaderIsBest(v, leader, 95, 0.01));
+        EXPECT_TRUE(leaderIsBest(v, leader, 95, 0.05));
+    }
+    // The claim still open is the one with the tied value, not the one already settled.
+    EXPECT_EQ(closestRival(v, 0, comparisonAlpha(95, v.size()), 0.02), 1);
+}
+
+}  // namespace
