@@ -7,8 +7,9 @@
 //   spawn_floor_win32 -j LANES RUNS PPC GAME SOURCE ROBOT OPPONENT...
 //
 // Run i rebuilds ROBOT from SOURCE ("PPC SOURCE -v=mem:45", standard input
-// and output on NUL), then plays "GAME -l200000 -m0001 ROBOT OPP" with
-// standard input on NUL and standard output replacing the file L. Each lane
+// and output on NUL), then plays "GAME -l200000 -m0001 -g ROBOT OPP" (the
+// line of a game copied unpatched) with standard input and error on NUL and
+// standard output replacing the file L. Each lane
 // plays in a directory of its own (l1 ... lLANES under the current one, made
 // by the caller), where PPC and GAME are found as given.
 #include <windows.h>
@@ -41,12 +42,13 @@ int spawnAndWait(const std::vector<std::string>& args, const wchar_t* output, co
     startup.hStdInput = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
     const std::wstring out = output[0] == L'N' ? std::wstring(output) : dir + L"\\" + output;
     startup.hStdOutput = inheritable(out.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = inheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
     PROCESS_INFORMATION created = {};
     const BOOL ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
                                    &startup, &created);
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
     if (!ok) return 127;
     WaitForSingleObject(created.hProcess, INFINITE);
     DWORD code = 127;
@@ -68,7 +70,7 @@ bool playRuns(const Runs& runs, std::atomic<long>& next, const std::wstring& dir
     for (long run = next++; run < runs.count; run = next++) {
         const std::string& opponent = runs.opponents[static_cast<size_t>(run / block)];
         if (spawnAndWait({runs.ppc, runs.source, "-v=mem:45"}, L"NUL", dir) != 0 ||
-            spawnAndWait({runs.game, "-l200000", "-m0001", runs.robot, opponent}, L"L", dir) != 0) {
+            spawnAndWait({runs.game, "-l200000", "-m0001", "-g", runs.robot, opponent}, L"L", dir) != 0) {
             std::fprintf(stderr, "spawn_floor_win32: run %ld failed\n", run);
             return false;
         }

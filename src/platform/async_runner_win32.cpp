@@ -1,14 +1,13 @@
-// Several outside programs at once on Windows. Each start (the process
-// created suspended, the clock DLL loaded into it, its main thread resumed)
-// runs on a thread of the system's pool, so that the lanes start side by
-// side: a start waits for the new process to come up and, with the clock,
-// for the DLL's load, which runs the game's whole start-up. The system's
-// thread pool also waits for each process's end and hands it back through a
-// queue and one event. The caller waits on that event and on the
-// interrupts' event together, so that any number of lanes (64 and more,
-// past the 64 handles one wait may take) and an interrupt wake one wait. A
-// start that fails comes back as an end with the result of a program not
-// started.
+// Several outside programs at once on Windows. The caller's thread creates
+// each one (CreateProcessW makes no copy of this process, and the run's
+// directory is given to it, so nothing is gained by a thread of its own),
+// and a thread of the system's pool loads its clock and resumes it: the
+// load waits for the new process's whole start-up, which would otherwise
+// hold back every other lane's start. The pool also waits for each
+// process's end and hands it back through a queue and one event. The caller
+// waits on that event and on the interrupts' event together, so that any
+// number of lanes (64 and more, past the 64 handles one wait may take) and
+// an interrupt wake one wait.
 #include "platform/async_runner.h"
 
 #include <windows.h>
@@ -17,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -35,15 +33,8 @@ constexpr int programNotStarted = 127;
 
 struct Running {
     int command = 0;         // the number the caller knows it by
-    std::string path;        // the program's file, as found
-    CommandLine line;        // the command, its redirections
-    RunOptions options;      // its run's options
-    StartedProgram program;  // its process and job, once started
+    StartedProgram program;  // its process and job
     HANDLE wait = nullptr;   // the pool's wait for its end
-    // Under `ends.lock`:
-    bool settled = false;      // its start is over, started or not
-    bool started = false;      // it started and its end is awaited
-    bool endAsked = false;     // to be ended as soon as it has started
 };
 
 // What the caller and the pool's callbacks share, under `lock`.
@@ -55,45 +46,16 @@ struct Ends {
 
 // Never destroyed: a callback may still come while the process ends.
 Ends& ends = *new Ends;
-std::vector<std::unique_ptr<Running>> running;  // given to start, not yet taken back
+std::vector<std::unique_ptr<Running>> running;  // started, not yet taken back
 int lastCommand = 0;
-
-void queueEnd(int command) {
-    ends.ended.push_back(command);
-    SetEvent(ends.event);
-}
 
 void CALLBACK onEnd(void* context, BOOLEAN) {
     const int command = static_cast<int>(reinterpret_cast<intptr_t>(context));
-    std::lock_guard<std::mutex> held(ends.lock);
-    queueEnd(command);
-}
-
-// A program started whose end no wait can be had for is ended, and counts
-// as not started.
-void giveUp(StartedProgram& program) {
-    TerminateProcess(program.process, static_cast<UINT>(programNotStarted));
-    WaitForSingleObject(program.process, INFINITE);
-    endOfProgram(program);
-}
-
-// On a thread of the pool: starts the program and has its end awaited, or
-// queues its failure. Its end can only be queued once it has settled.
-DWORD WINAPI startRun(void* context) {
-    Running& run = *static_cast<Running*>(context);
-    bool started = startProgram(run.path, run.line, run.options, run.program);
-    std::lock_guard<std::mutex> held(ends.lock);
-    if (started && !RegisterWaitForSingleObject(&run.wait, run.program.process, onEnd,
-                                                reinterpret_cast<void*>(static_cast<intptr_t>(run.command)),
-                                                INFINITE, WT_EXECUTEONLYONCE)) {
-        giveUp(run.program);
-        started = false;
+    {
+        std::lock_guard<std::mutex> held(ends.lock);
+        ends.ended.push_back(command);
     }
-    run.started = started;
-    run.settled = true;
-    if (!started) queueEnd(run.command);
-    else if (run.endAsked) killProgram(run.program);
-    return 0;
+    SetEvent(ends.event);
 }
 
 std::optional<int> takeEnded() {
@@ -104,19 +66,29 @@ std::optional<int> takeEnded() {
     return command;
 }
 
+DWORD WINAPI resumeOnPool(void* context) {
+    const std::unique_ptr<ProgramToResume> resume(static_cast<ProgramToResume*>(context));
+    resumeProgram(*resume);
+    return 0;
+}
+
+// A program without a clock to load is resumed at once; with one, on a
+// thread of the pool (here, where the pool has none to give).
+void resumeAside(std::unique_ptr<ProgramToResume> resume) {
+    if (resume->clock.dll.empty() || !QueueUserWorkItem(resumeOnPool, resume.get(), WT_EXECUTELONGFUNCTION)) {
+        resumeProgram(*resume);
+        return;
+    }
+    resume.release();  // the pool's thread frees it
+}
+
 // The result of `command`, which has ended; its wait, handles and place freed.
 int takeBack(int command) {
     for (auto it = running.begin(); it != running.end(); ++it) {
-        Running& run = **it;
-        if (run.command != command) continue;
-        int result = programNotStarted;
-        if (run.started) {
-            // Waits for the callback to have returned, so that none runs later.
-            UnregisterWaitEx(run.wait, INVALID_HANDLE_VALUE);
-            result = endOfProgram(run.program);
-        } else {
-            clearErrorFile(run.options);
-        }
+        if ((*it)->command != command) continue;
+        // Waits for the callback to have returned, so that none runs later.
+        UnregisterWaitEx((*it)->wait, INVALID_HANDLE_VALUE);
+        const int result = endOfProgram((*it)->program);
         running.erase(it);
         return result;
     }
@@ -144,19 +116,25 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
     failure = programNotStarted;
     catchInterrupts();
     const std::optional<std::string> path = lookUpProgram(*command, options);
-    if (!path) {
+    auto run = std::make_unique<Running>();
+    auto resume = std::make_unique<ProgramToResume>();
+    if (!path || !createProgram(*path, *command, options, run->program, *resume)) {
         clearErrorFile(options);
         return 0;
     }
-    auto run = std::make_unique<Running>();
+    resumeAside(std::move(resume));
     lastCommand = lastCommand == 0x7fffffff ? 1 : lastCommand + 1;
     run->command = lastCommand;
-    run->path = *path;
-    run->line = *command;
-    run->options = options;
-    Running* const starting = run.get();
+    if (!RegisterWaitForSingleObject(&run->wait, run->program.process, onEnd,
+                                     reinterpret_cast<void*>(static_cast<intptr_t>(run->command)), INFINITE,
+                                     WT_EXECUTEONLYONCE)) {
+        // No wait can be had: the program is ended and counts as not started.
+        TerminateProcess(run->program.process, static_cast<UINT>(programNotStarted));
+        WaitForSingleObject(run->program.process, INFINITE);
+        endOfProgram(run->program);
+        return 0;
+    }
     running.push_back(std::move(run));
-    if (!QueueUserWorkItem(startRun, starting, WT_EXECUTELONGFUNCTION)) startRun(starting);
     failure = 0;
     return lastCommand;
 }
@@ -166,11 +144,7 @@ CommandEnd waitForFirstEnd() { return waitForEnds(true); }
 int commandsRunning() { return static_cast<int>(running.size()); }
 
 void endAllCommands() {
-    for (const std::unique_ptr<Running>& run : running) {
-        std::lock_guard<std::mutex> held(ends.lock);
-        run->endAsked = true;
-        if (run->started) killProgram(run->program);
-    }
+    for (const std::unique_ptr<Running>& run : running) killProgram(run->program);
     while (!running.empty()) waitForEnds(false);
 }
 

@@ -370,14 +370,14 @@ std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOp
     return searchProgram(command.program, options.directory);
 }
 
-bool startProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
-                  StartedProgram& started) {
+bool createProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
+                   StartedProgram& started, ProgramToResume& resume) {
     if (!isWindowsProgram(path)) return false;
     StandardHandles handles;
     if (!handles.open(command, options)) return false;
     std::wstring application = widePath(path);
     std::wstring line = commandLineOf(command);
-    const ClockLoad clock = clockLoadFor(options.preload, path, application, line);
+    resume.clock = clockLoadFor(options.preload, path, application, line);
     PROCESS_INFORMATION created = {};
     joinOwnJob();
     HANDLE job = newJob();
@@ -396,9 +396,26 @@ bool startProgram(const std::string& path, const CommandLine& command, const Run
         CloseHandle(job);
     }
     noteProgramStarted(programIdOf(started), options.wholeRun);
-    loadClock(clock, created.hProcess);
-    ResumeThread(created.hThread);
-    CloseHandle(created.hThread);
+    // Handles of the resume's own, which stay valid whatever becomes of the caller's.
+    DuplicateHandle(GetCurrentProcess(), created.hProcess, GetCurrentProcess(), &resume.process, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    resume.thread = created.hThread;
+    return true;
+}
+
+void resumeProgram(ProgramToResume& resume) {
+    if (resume.process != nullptr) loadClock(resume.clock, resume.process);
+    ResumeThread(resume.thread);
+    CloseHandle(resume.thread);
+    if (resume.process != nullptr) CloseHandle(resume.process);
+    resume = {};
+}
+
+bool startProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
+                  StartedProgram& started) {
+    ProgramToResume resume;
+    if (!createProgram(path, command, options, started, resume)) return false;
+    resumeProgram(resume);
     return true;
 }
 
