@@ -33,10 +33,10 @@ bool haveRealGame() { return fs::exists(realGame) && fs::exists(realRobots + "/r
 // rook as the robot under test, three opponents.
 void layOutRealTournament(const TempDir& dir, int matches) {
     layOutTools(dir.path());
-    fs::copy_file(realGame, dir / "crobots.exe", fs::copy_options::overwrite_existing);
+    writeFile(dir / "crobots.exe", readFile(realGame));
     writeFile(dir / "tuned.pr", readFile(realRobots + "/rook.r"));
     for (const char* robot : {"counter.r", "rabbit.r", "target.r"})
-        fs::copy_file(realRobots + "/" + robot, dir / robot, fs::copy_options::overwrite_existing);
+        writeFile(dir / robot, readFile(realRobots + "/" + robot));
     writeFile(dir / "torneo.rob", "4\n" + std::to_string(matches) + "\ntuned.pr\ncounter.r\nrabbit.r\ntarget.r\n");
     writeFile(dir / "torneo.mem", "40\n");
 }
@@ -59,57 +59,76 @@ int rowsOf(const std::string& table) {
     return lines > 0 ? lines - 1 : 0;  // less the head
 }
 
-std::set<DWORD> descendantsOf(DWORD root) {
+// The processes descended from `root`, each as a handle to wait on (opened
+// at once, so that a number the system gives again later cannot mislead)
+// with the name of its program.
+std::vector<std::pair<HANDLE, std::wstring>> descendantsOf(DWORD root) {
     std::set<DWORD> tree = {root};
+    std::vector<std::pair<HANDLE, std::wstring>> found;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return {};
+    if (snapshot == INVALID_HANDLE_VALUE) return found;
     for (bool grew = true; grew;) {
         grew = false;
         PROCESSENTRY32W entry = {};
         entry.dwSize = sizeof entry;
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-            if (tree.count(entry.th32ParentProcessID) != 0 && tree.insert(entry.th32ProcessID).second) grew = true;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (tree.count(entry.th32ParentProcessID) == 0 || !tree.insert(entry.th32ProcessID).second) continue;
+            grew = true;
+            if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID))
+                found.emplace_back(process, entry.szExeFile);
+        }
     }
     CloseHandle(snapshot);
-    tree.erase(root);
-    return tree;
+    return found;
 }
 
-bool hasEnded(DWORD pid) {
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (process == nullptr) return true;
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-}
-
-// A tornix.exe of our own, to kill as the task manager does.
-struct Started {
-    HANDLE process = nullptr;
-    DWORD pid = 0;
-};
-
-Started startTornix(const std::string& dir, const std::wstring& args) {
-    std::wstring line = L"tornix.exe " + args;
-    const std::wstring program = fs::path(TORNIX_BIN).wstring();
-    const std::wstring where = fs::path(dir).wstring();
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    const HANDLE none = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                    OPEN_EXISTING, 0, nullptr);
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = none;
-    PROCESS_INFORMATION created = {};
-    Started started;
-    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(), &startup,
-                       &created)) {
-        CloseHandle(created.hThread);
-        started = {created.hProcess, created.dwProcessId};
+// A tornix.exe of our own, its screen in `screen`, to kill as the task
+// manager does; killed when the object goes.
+class Started {
+public:
+    Started(const std::string& dir, const std::wstring& args, const std::string& screen) {
+        std::wstring line = L"tornix.exe " + args;
+        const std::wstring program = fs::path(TORNIX_BIN).wstring();
+        const std::wstring where = fs::path(dir).wstring();
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        const HANDLE none = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                        OPEN_EXISTING, 0, nullptr);
+        const HANDLE out = CreateFileW(fs::path(screen).wstring().c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
+                                       0, nullptr);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = none;
+        startup.hStdOutput = startup.hStdError = out;
+        PROCESS_INFORMATION created = {};
+        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(), &startup,
+                           &created)) {
+            CloseHandle(created.hThread);
+            process_ = created.hProcess;
+            pid_ = created.dwProcessId;
+        }
+        CloseHandle(none);
+        CloseHandle(out);
     }
-    CloseHandle(none);
-    return started;
-}
+    ~Started() { kill(); }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    DWORD pid() const { return pid_; }
+    void kill() {
+        if (process_ == nullptr) return;
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, INFINITE);
+        CloseHandle(process_);
+        process_ = nullptr;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+};
 
 TEST(RealGameWindows, ShortTournamentInFourLanesPlaysEveryRunEachBattleItsOwn) {
     if (!haveRealGame()) GTEST_SKIP() << "no real game at " << realGame;
@@ -134,17 +153,21 @@ TEST(RealGameWindows, KilledMidRunTwentyTimesLeavesNoProcessAndEachNextStartPlay
         SCOPED_TRACE("kill " + std::to_string(kill + 1));
         std::error_code ignored;
         fs::remove(dir / "torneo.partite.csv", ignored);
-        Started tornix = startTornix(dir.path(), L"-q -f -j=4");
-        ASSERT_NE(tornix.process, nullptr);
+        Started tornix(dir.path(), L"-q -f -j=4", dir / "screen.txt");
+        ASSERT_TRUE(tornix.started());
         // Mid-run: a result applied, the lanes busy with the next ones.
         ASSERT_TRUE(waitUntil([&] { return rowsOf(readFile(dir / "torneo.partite.csv")) >= 2; }))
-            << "the start did not play on";
-        const std::set<DWORD> tree = descendantsOf(tornix.pid);
-        TerminateProcess(tornix.process, 1);
-        WaitForSingleObject(tornix.process, INFINITE);
-        CloseHandle(tornix.process);
-        for (DWORD pid : tree)
-            if (!waitUntil([&] { return hasEnded(pid); }, 20)) ++survivors;
+            << "the start did not play on:\n" << readFile(dir / "screen.txt");
+        const auto tree = descendantsOf(tornix.pid());
+        tornix.kill();
+        for (const auto& [process, name] : tree) {
+            // A guard, not a timing check: a process in Tornix's job ends with it at once.
+            if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0) {
+                ++survivors;
+                ADD_FAILURE() << "a survivor: " << fs::path(name).string();
+            }
+            CloseHandle(process);
+        }
     }
     EXPECT_EQ(survivors, 0);
     // The last dead WorkDir goes with the next start's removal too.
