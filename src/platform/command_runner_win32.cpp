@@ -2,16 +2,17 @@
 // without one: CreateProcessW with a command line built here, its standard
 // handles the line's redirections and the only handles it inherits.
 //
-// Nothing Tornix starts outlives it. Tornix puts itself, before its first
-// start, in a job that ends every process in it once its last handle (held
-// by Tornix alone) closes, so every program is in that job from its first
-// instant, also when Tornix is killed while starting one. Every program
-// also gets a job of its own, nested in Tornix's (given at its creation
-// where the system can, else before it is resumed), that holds the program
-// and every process it starts: it is ended whole after the program's end,
-// whether the run failed or not, at every stop, and waited for until no
-// process of it is left, so that nothing of an earlier run can write into
-// the next one's files. A program given a clock library gets it loaded
+// Nothing Tornix starts outlives it. Every program is created in a job of
+// its own that ends every process in it once its last handle, held by
+// Tornix alone, closes: from its first instant, also when Tornix is killed
+// while starting it. Where the system cannot create a program in a job
+// (before Windows 10), Tornix first puts itself in such a job, in which its
+// programs are then born, and each program's job is nested in it before
+// the program is resumed. A program's job holds it and every process it
+// starts: it is ended whole after the program's end, whether the run
+// failed or not, at every stop, and waited for until no process of it is
+// left, so that nothing of an earlier run can write into the next one's
+// files. A program given a clock library gets it loaded
 // before its first instruction runs.
 #include "platform/spawn_win32.h"
 
@@ -263,7 +264,26 @@ ProgramId programIdOf(const StartedProgram& started) {
                                   : reinterpret_cast<ProgramId>(started.process) | processNotJob;
 }
 
-// Tornix's own job, once: every program it starts is born inside it, and
+// Whether CreateProcessW takes the job a program is created in (Windows 10
+// on, and wine): then each program is in its own job from its first
+// instant, and Tornix holds that job's only handle.
+bool systemGivesJobAtCreation() {
+    static const bool gives = [] {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        std::vector<char> storage(size);
+        const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+        HANDLE job = nullptr;
+        const bool taken =
+            UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job, sizeof job, nullptr, nullptr);
+        DeleteProcThreadAttributeList(list);
+        return taken;
+    }();
+    return gives;
+}
+
+// Where the system cannot, Tornix's own job, once: every program it starts is born inside it, and
 // Tornix holds its only handle, so that however Tornix ends they end too.
 // Where Tornix cannot join one (an old system inside a job of someone
 // else's), the programs' own jobs are all there is.
@@ -379,12 +399,18 @@ bool createProgram(const std::string& path, const CommandLine& command, const Ru
     std::wstring line = commandLineOf(command);
     resume.clock = clockLoadFor(options.preload, path, application, line);
     PROCESS_INFORMATION created = {};
-    joinOwnJob();
     HANDLE job = newJob();
+    if (!systemGivesJobAtCreation()) joinOwnJob();
     bool createdInJob = false;
     // Else buffered screen text would show after the program's.
     std::fflush(stdout);
-    if (!createSuspended(application, line, options, handles, job, created, createdInJob)) {
+    bool made = createSuspended(application, line, options, handles, job, created, createdInJob);
+    if (!made && createdInJob) {
+        // A job of someone else's around Tornix may refuse ours at the creation.
+        joinOwnJob();
+        made = createSuspended(application, line, options, handles, nullptr, created, createdInJob);
+    }
+    if (!made) {
         if (job != nullptr) CloseHandle(job);
         return false;
     }
