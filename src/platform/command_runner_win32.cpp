@@ -283,10 +283,10 @@ bool systemGivesJobAtCreation() {
     return gives;
 }
 
-// Where the system cannot, Tornix's own job, once: every program it starts is born inside it, and
-// Tornix holds its only handle, so that however Tornix ends they end too.
-// Where Tornix cannot join one (an old system inside a job of someone
-// else's), the programs' own jobs are all there is.
+// Where the system cannot, Tornix's own job, once: every program it starts
+// is born inside it, and Tornix holds its only handle, so that however
+// Tornix ends they end too. Where Tornix cannot join one (an old system
+// inside a job of someone else's), the programs' own jobs are all there is.
 void joinOwnJob() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -351,8 +351,9 @@ void endWholeJob(HANDLE job) {
 
 // A test of the start's window: with TORNIX_TEST_HOLD_START naming a
 // file, the start numbered TORNIX_TEST_HOLD_START_AT (from 1, the first by
-// default), once its program exists and before it is put in its own job,
-// writes the program's process id there and waits for ever.
+// default), once its program exists and before it is resumed (or, where
+// the system cannot create it in its job, put there), writes the program's
+// process id there and waits for ever.
 void holdStartForTest(const PROCESS_INFORMATION& created) {
     static const char* const mark = std::getenv("TORNIX_TEST_HOLD_START");
     if (mark == nullptr || *mark == '\0') return;

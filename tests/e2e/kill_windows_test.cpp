@@ -1,8 +1,8 @@
 // Whatever kills tornix.exe, nothing it started lives on: killed while a
 // program is being started (the start held open by the test hook, after the
-// program exists and before it is given its own job), in one lane and in
-// four, no process of its tree is left, and the next start removes the dead
-// WorkDir and plays the tournament.
+// program exists and before it is resumed), in one lane and in four, no
+// process of its tree is left, and the next start removes the dead WorkDir
+// and plays the tournament.
 #ifdef _WIN32
 
 #include <windows.h>
