@@ -6,7 +6,7 @@ WIN_BUILD ?= build-windows
 JOBS_WINE ?= $(JOBS)
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test test-shuffle test-sanitize test-thread windows test-windows clean
+.PHONY: all demo test test-shuffle test-sanitize test-thread windows test-windows dist clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -53,6 +53,14 @@ windows:
 # The Windows tests under wine, headless, in a wine prefix of the build's own.
 test-windows: windows
 	tests/windows/run $(WIN_BUILD) $(JOBS_WINE)
+
+# The releases, with CPack, into dist/: tornix-VERSION-linux-x86_64.tar.gz
+# (the installed tree) and tornix-VERSION-win32.zip (tornix.exe, its clock
+# DLLs and starter, ppc.exe, the README and the manual as text).
+dist: all windows
+	cd $(BUILD) && cpack -G TGZ -B $(CURDIR)/dist
+	cd $(WIN_BUILD) && cpack -G ZIP -B $(CURDIR)/dist
+	rm -rf dist/_CPack_Packages
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(WIN_BUILD)

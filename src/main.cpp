@@ -2,16 +2,23 @@
 // into the process exit code.
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/interrupts.h"
+#include "platform/program_arguments.h"
 #include "platform/program_end.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
     int code = 0;
     ignoreBrokenWrites();
+    std::vector<std::string> arguments = programArguments(argc, argv);
+    std::vector<char*> args;
+    for (std::string& argument : arguments) args.push_back(argument.data());
+    args.push_back(nullptr);
     try {
-        code = tornixMain(argc, argv);
+        code = tornixMain(static_cast<int>(arguments.size()), args.data());
     } catch (const ProgramExit& e) {
         if (e.interrupt) endProcessByInterrupt(e.interrupt);
         code = e.code;

@@ -1,10 +1,13 @@
-// Several outside programs at once on Windows. The caller's thread starts
+// Several outside programs at once on Windows. The caller's thread creates
 // each one (CreateProcessW makes no copy of this process, and the run's
 // directory is given to it, so nothing is gained by a thread of its own),
-// and the system's thread pool waits for each process's end and hands it
-// back through a queue and one event. The caller waits on that event and on
-// the interrupts' event together, so that any number of lanes (64 and more,
-// past the 64 handles one wait may take) and an interrupt wake one wait.
+// and a thread of the system's pool loads its clock and resumes it: the
+// load waits for the new process's whole start-up, which would otherwise
+// hold back every other lane's start. The pool also waits for each
+// process's end and hands it back through a queue and one event. The caller
+// waits on that event and on the interrupts' event together, so that any
+// number of lanes (64 and more, past the 64 handles one wait may take) and
+// an interrupt wake one wait.
 #include "platform/async_runner.h"
 
 #include <windows.h>
@@ -63,6 +66,22 @@ std::optional<int> takeEnded() {
     return command;
 }
 
+DWORD WINAPI resumeOnPool(void* context) {
+    const std::unique_ptr<ProgramToResume> resume(static_cast<ProgramToResume*>(context));
+    resumeProgram(*resume);
+    return 0;
+}
+
+// A program without a clock to load is resumed at once; with one, on a
+// thread of the pool (here, where the pool has none to give).
+void resumeAside(std::unique_ptr<ProgramToResume> resume) {
+    if (resume->clock.dll.empty() || !QueueUserWorkItem(resumeOnPool, resume.get(), WT_EXECUTELONGFUNCTION)) {
+        resumeProgram(*resume);
+        return;
+    }
+    resume.release();  // the pool's thread frees it
+}
+
 // The result of `command`, which has ended; its wait, handles and place freed.
 int takeBack(int command) {
     for (auto it = running.begin(); it != running.end(); ++it) {
@@ -98,10 +117,12 @@ int startCommand(std::string_view line, const RunOptions& options, int& failure)
     catchInterrupts();
     const std::optional<std::string> path = lookUpProgram(*command, options);
     auto run = std::make_unique<Running>();
-    if (!path || !startProgram(*path, *command, options, run->program)) {
+    auto resume = std::make_unique<ProgramToResume>();
+    if (!path || !createProgram(*path, *command, options, run->program, *resume)) {
         clearErrorFile(options);
         return 0;
     }
+    resumeAside(std::move(resume));
     lastCommand = lastCommand == 0x7fffffff ? 1 : lastCommand + 1;
     run->command = lastCommand;
     if (!RegisterWaitForSingleObject(&run->wait, run->program.process, onEnd,

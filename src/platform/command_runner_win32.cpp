@@ -1,18 +1,30 @@
 // Runs an outside program on Windows the way the DOS interpreter would, but
 // without one: CreateProcessW with a command line built here, its standard
-// handles the line's redirections and the only handles it inherits. Every
-// program starts suspended inside a job of its own that ends it, and every
-// process it starts, when the job is closed: when it has ended, at every
-// stop, and when Tornix itself ends in any way. A program given a clock
-// library gets it loaded before its first instruction runs.
+// handles the line's redirections and the only handles it inherits.
+//
+// Nothing Tornix starts outlives it. Every program is created in a job of
+// its own that ends every process in it once its last handle, held by
+// Tornix alone, closes: from its first instant, also when Tornix is killed
+// while starting it. Where the system cannot create a program in a job
+// (before Windows 10), Tornix first puts itself in such a job, in which its
+// programs are then born, and each program's job is nested in it before
+// the program is resumed. A program's job holds it and every process it
+// starts: it is ended whole after the program's end, whether the run
+// failed or not, at every stop, and waited for until no process of it is
+// left, so that nothing of an earlier run can write into the next one's
+// files. A program given a clock library gets it loaded
+// before its first instruction runs.
 #include "platform/spawn_win32.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -189,15 +201,21 @@ private:
     HANDLE handles_[3] = {nullptr, nullptr, nullptr};
 };
 
-// The attribute list that names the only handles the program inherits.
-class InheritedList {
+#ifndef PROC_THREAD_ATTRIBUTE_JOB_LIST
+#define PROC_THREAD_ATTRIBUTE_JOB_LIST ProcThreadAttributeValue(13, FALSE, TRUE, FALSE)
+#endif
+
+// The attributes of one creation: the only handles the program inherits,
+// and the job it is created in where the system takes one (Windows 10 on;
+// `givesJob` says whether it did).
+class CreationAttributes {
 public:
-    explicit InheritedList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    CreationAttributes(std::vector<HANDLE> handles, HANDLE job) : handles_(std::move(handles)), job_(job) {
         SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        InitializeProcThreadAttributeList(nullptr, 2, 0, &size);
         storage_.resize(size);
         list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-        if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+        if (!InitializeProcThreadAttributeList(list_, 2, 0, &size)) {
             list_ = nullptr;
             return;
         }
@@ -205,19 +223,25 @@ public:
                                                             handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
             DeleteProcThreadAttributeList(list_);
             list_ = nullptr;
+            return;
         }
+        givesJob_ = job_ != nullptr && UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_,
+                                                                 sizeof job_, nullptr, nullptr);
     }
-    ~InheritedList() {
+    ~CreationAttributes() {
         if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
     }
-    InheritedList(const InheritedList&) = delete;
-    InheritedList& operator=(const InheritedList&) = delete;
+    CreationAttributes(const CreationAttributes&) = delete;
+    CreationAttributes& operator=(const CreationAttributes&) = delete;
     LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+    bool givesJob() const { return givesJob_; }
 
 private:
     std::vector<HANDLE> handles_;
+    HANDLE job_;
     std::vector<char> storage_;
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+    bool givesJob_ = false;
 };
 
 // A job that ends every process in it when its last handle closes.
@@ -240,9 +264,47 @@ ProgramId programIdOf(const StartedProgram& started) {
                                   : reinterpret_cast<ProgramId>(started.process) | processNotJob;
 }
 
+// Whether CreateProcessW takes the job a program is created in (Windows 10
+// on, and wine): then each program is in its own job from its first
+// instant, and Tornix holds that job's only handle.
+bool systemGivesJobAtCreation() {
+    static const bool gives = [] {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        std::vector<char> storage(size);
+        const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+        HANDLE job = nullptr;
+        const bool taken =
+            UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job, sizeof job, nullptr, nullptr);
+        DeleteProcThreadAttributeList(list);
+        return taken;
+    }();
+    return gives;
+}
+
+// Where the system cannot, Tornix's own job, once: every program it starts
+// is born inside it, and Tornix holds its only handle, so that however
+// Tornix ends they end too. Where Tornix cannot join one (an old system
+// inside a job of someone else's), the programs' own jobs are all there is.
+void joinOwnJob() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const HANDLE job = newJob();
+        if (job != nullptr && !AssignProcessToJobObject(job, GetCurrentProcess())) CloseHandle(job);
+    });
+}
+
+bool inJob(HANDLE process, HANDLE job) {
+    BOOL in = FALSE;
+    return IsProcessInJob(process, job, &in) && in;
+}
+
+// Created suspended, in `job` when the system takes it at the creation
+// (`createdInJob` says so).
 bool createSuspended(const std::wstring& application, std::wstring commandLine, const RunOptions& options,
-                     const StandardHandles& handles, PROCESS_INFORMATION& created) {
-    const InheritedList inherited(handles.inherited());
+                     const StandardHandles& handles, HANDLE job, PROCESS_INFORMATION& created, bool& createdInJob) {
+    const CreationAttributes inherited(handles.inherited(), job);
     STARTUPINFOEXW startup = {};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -257,9 +319,56 @@ bool createSuspended(const std::wstring& application, std::wstring commandLine, 
     // A whole run takes no Ctrl-C from the console: the interrupts reach it
     // through its job.
     if (options.wholeRun) flags |= CREATE_NEW_PROCESS_GROUP;
+    createdInJob = inherited.givesJob();
     return CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
                           environment.empty() ? nullptr : const_cast<wchar_t*>(environment.data()),
                           directory.empty() ? nullptr : directory.c_str(), &startup.StartupInfo, &created) != 0;
+}
+
+// Puts the suspended program in `job` unless it was created there; false
+// when the system allows no job of ours around it.
+bool placeInJob(HANDLE job, HANDLE process, bool createdInJob) {
+    if (job == nullptr) return false;
+    if (createdInJob) return true;
+    return AssignProcessToJobObject(job, process) || inJob(process, job);
+}
+
+DWORD processesLeftIn(HANDLE job) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION counts = {};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &counts, sizeof counts, nullptr)) return 0;
+    return counts.ActiveProcesses;
+}
+
+// Ends whatever of the run is left in its job and waits until none of it
+// runs, a process being ended by the system a moment after it is told. A
+// process the system cannot end (stuck in a driver) is not waited for
+// beyond a few seconds: it can no longer run a line of its own.
+void endWholeJob(HANDLE job) {
+    if (processesLeftIn(job) == 0) return;
+    TerminateJobObject(job, static_cast<UINT>(programEnded));
+    for (DWORD waited = 0; processesLeftIn(job) != 0 && waited < 5000; waited += 5) Sleep(5);
+}
+
+// A test of the start's window: with TORNIX_TEST_HOLD_START naming a
+// file, the start numbered TORNIX_TEST_HOLD_START_AT (from 1, the first by
+// default), once its program exists and before it is resumed (or, where
+// the system cannot create it in its job, put there), writes the program's
+// process id there and waits for ever.
+void holdStartForTest(const PROCESS_INFORMATION& created) {
+    static const char* const mark = std::getenv("TORNIX_TEST_HOLD_START");
+    if (mark == nullptr || *mark == '\0') return;
+    static const char* const at = std::getenv("TORNIX_TEST_HOLD_START_AT");
+    static std::atomic<long> starts{0};
+    if (++starts != (at != nullptr ? std::atol(at) : 1)) return;
+    const HANDLE file = CreateFileW(widePath(mark).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        const std::string id = std::to_string(created.dwProcessId) + "\n";
+        DWORD written = 0;
+        WriteFile(file, id.data(), static_cast<DWORD>(id.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    Sleep(INFINITE);
 }
 
 // Windows runs programs, not scripts: a file that is no Windows program
@@ -282,28 +391,58 @@ std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOp
     return searchProgram(command.program, options.directory);
 }
 
-bool startProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
-                  StartedProgram& started) {
+bool createProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
+                   StartedProgram& started, ProgramToResume& resume) {
     if (!isWindowsProgram(path)) return false;
     StandardHandles handles;
     if (!handles.open(command, options)) return false;
     std::wstring application = widePath(path);
     std::wstring line = commandLineOf(command);
-    const ClockLoad clock = clockLoadFor(options.preload, path, application, line);
+    resume.clock = clockLoadFor(options.preload, path, application, line);
     PROCESS_INFORMATION created = {};
+    HANDLE job = newJob();
+    if (!systemGivesJobAtCreation()) joinOwnJob();
+    bool createdInJob = false;
     // Else buffered screen text would show after the program's.
     std::fflush(stdout);
-    if (!createSuspended(application, line, options, handles, created)) return false;
+    bool made = createSuspended(application, line, options, handles, job, created, createdInJob);
+    if (!made && createdInJob) {
+        // A job of someone else's around Tornix may refuse ours at the creation.
+        joinOwnJob();
+        made = createSuspended(application, line, options, handles, nullptr, created, createdInJob);
+    }
+    if (!made) {
+        if (job != nullptr) CloseHandle(job);
+        return false;
+    }
+    holdStartForTest(created);
     started.process = created.hProcess;
-    started.job = newJob();
-    if (started.job != nullptr && !AssignProcessToJobObject(started.job, created.hProcess)) {
-        CloseHandle(started.job);
-        started.job = nullptr;
+    if (placeInJob(job, created.hProcess, createdInJob)) {
+        started.job = job;
+    } else if (job != nullptr) {
+        CloseHandle(job);
     }
     noteProgramStarted(programIdOf(started), options.wholeRun);
-    loadClock(clock, created.hProcess);
-    ResumeThread(created.hThread);
-    CloseHandle(created.hThread);
+    // Handles of the resume's own, which stay valid whatever becomes of the caller's.
+    DuplicateHandle(GetCurrentProcess(), created.hProcess, GetCurrentProcess(), &resume.process, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    resume.thread = created.hThread;
+    return true;
+}
+
+void resumeProgram(ProgramToResume& resume) {
+    if (resume.process != nullptr) loadClock(resume.clock, resume.process);
+    ResumeThread(resume.thread);
+    CloseHandle(resume.thread);
+    if (resume.process != nullptr) CloseHandle(resume.process);
+    resume = {};
+}
+
+bool startProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
+                  StartedProgram& started) {
+    ProgramToResume resume;
+    if (!createProgram(path, command, options, started, resume)) return false;
+    resumeProgram(resume);
     return true;
 }
 
@@ -318,7 +457,10 @@ int endOfProgram(StartedProgram& started) {
     // Forgotten before its handles close, so that no kill meets a handle
     // the system has since given to something else.
     noteProgramEnded(programIdOf(started));
-    if (started.job != nullptr) CloseHandle(started.job);
+    if (started.job != nullptr) {
+        endWholeJob(started.job);
+        CloseHandle(started.job);
+    }
     CloseHandle(started.process);
     started = {};
     return static_cast<int>(code);

@@ -5,6 +5,11 @@
 // which take no Ctrl-C from the console: as on POSIX, where it is passed to
 // their process groups), and a second ends every program at once. Waits
 // give way to an interrupt through one event that the handler sets.
+//
+// The handler and the runners share one lock around the table of running
+// programs: a program is noted and forgotten under it, and its handles are
+// closed only once it is forgotten, so that the handler never ends a
+// handle the system has since given to something else.
 #include "platform/interrupts.h"
 #include "platform/interrupts_win32.h"
 #include "platform/running_programs.h"
@@ -25,8 +30,10 @@ constexpr UINT endedCode = 0xC000013AU;
 constexpr int slots = 80;  // the most lanes (64), the counting program, and room to spare
 std::atomic<ProgramId> running[slots] = {};
 
-std::mutex& heldLock() {
-    static std::mutex* const lock = new std::mutex;  // never destroyed: the handler may run at exit
+std::recursive_mutex& heldLock() {
+    // Never destroyed: the handler may run at exit. Recursive: a start noted
+    // under InterruptsHeld takes it again.
+    static std::recursive_mutex* const lock = new std::recursive_mutex;
     return *lock;
 }
 
@@ -34,6 +41,14 @@ void end(ProgramId slot) {
     const ProgramId handle = slot & ~(processNotJob | wholeRunMark);
     if ((slot & processNotJob) != 0) TerminateProcess(reinterpret_cast<HANDLE>(handle), endedCode);
     else TerminateJobObject(reinterpret_cast<HANDLE>(handle), endedCode);
+}
+
+// Every program noted, under the lock.
+void endEveryProgram() {
+    for (std::atomic<ProgramId>& slot : running) {
+        const ProgramId target = slot.load();
+        if (target != 0) end(target);
+    }
 }
 
 void endWholeRuns() {
@@ -55,14 +70,14 @@ HANDLE wakeEvent() {
 HANDLE keyReader = nullptr;
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    std::lock_guard<std::mutex> held(heldLock());
+    std::lock_guard<std::recursive_mutex> held(heldLock());
     if (!deferring.load()) {
         endWholeRuns();
         return FALSE;  // the system's own handling: the process ends
     }
     int none = 0;
     if (!pending.compare_exchange_strong(none, static_cast<int>(event) + 1)) {
-        killRunningPrograms();
+        endEveryProgram();
     } else {
         endWholeRuns();
         SetEvent(wakeEvent());
@@ -111,6 +126,7 @@ InterruptsHeld::~InterruptsHeld() { heldLock().unlock(); }
 
 void noteProgramStarted(ProgramId program, bool wholeRun) {
     const ProgramId target = wholeRun ? (program | wholeRunMark) : program;
+    std::lock_guard<std::recursive_mutex> held(heldLock());
     for (std::atomic<ProgramId>& slot : running) {
         ProgramId empty = 0;
         if (slot.compare_exchange_strong(empty, target)) return;
@@ -118,6 +134,7 @@ void noteProgramStarted(ProgramId program, bool wholeRun) {
 }
 
 void noteProgramEnded(ProgramId program) {
+    std::lock_guard<std::recursive_mutex> held(heldLock());
     for (std::atomic<ProgramId>& slot : running) {
         ProgramId target = slot.load(std::memory_order_relaxed);
         if ((target & ~wholeRunMark) == program) slot.compare_exchange_strong(target, 0);
@@ -125,8 +142,6 @@ void noteProgramEnded(ProgramId program) {
 }
 
 void killRunningPrograms() {
-    for (std::atomic<ProgramId>& slot : running) {
-        const ProgramId target = slot.load();
-        if (target != 0) end(target);
-    }
+    std::lock_guard<std::recursive_mutex> held(heldLock());
+    endEveryProgram();
 }

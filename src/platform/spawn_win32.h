@@ -9,6 +9,7 @@
 
 #include "platform/command_line.h"
 #include "platform/command_runner.h"
+#include "platform/preload_win32.h"
 #include "platform/running_programs.h"
 
 // Handles are multiples of 4: the table of running programs keeps two marks
@@ -26,11 +27,25 @@ struct StartedProgram {
 // The program's file as DOS would find it, named as seen from here (nullopt
 // when there is none).
 std::optional<std::string> lookUpProgram(const CommandLine& command, const RunOptions& options);
+// A program created and not yet running: its clock still to load, its main
+// thread to resume. Its handles are its own.
+struct ProgramToResume {
+    HANDLE process = nullptr;
+    HANDLE thread = nullptr;
+    ClockLoad clock;
+};
+
 // Starts the program of `command` from the file `path` with `options`, noted
 // among the running programs before its first instruction runs; false when
 // it cannot be started.
 bool startProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
                   StartedProgram& started);
+// The same in two steps: the program is created, in its jobs and noted, and
+// then its clock loaded and its main thread resumed, which may be done on
+// another thread (the load waits for the new process's start-up).
+bool createProgram(const std::string& path, const CommandLine& command, const RunOptions& options,
+                   StartedProgram& started, ProgramToResume& resume);
+void resumeProgram(ProgramToResume& resume);
 // The result of a program that has ended, forgotten by the table of running
 // programs and its handles closed: its exit code.
 int endOfProgram(StartedProgram& started);

@@ -4,22 +4,55 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/command_line.h"
 
-std::wstring wideText(std::string_view text) {
-    if (text.empty()) return {};
+namespace {
+
+// `text` as UTF-16 from `codePage`, empty when it does not convert (UTF-8
+// is taken only when every byte of it is valid).
+std::optional<std::wstring> fromCodePage(UINT codePage, std::string_view text) {
+    if (text.empty()) return std::wstring();
+    const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
     const int size = static_cast<int>(text.size());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (n <= 0) {
-        // Not UTF-8: each byte as the code page of the system reads it.
-        std::wstring wide(static_cast<std::size_t>(size), L'\0');
-        const int m = MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), size);
-        wide.resize(m > 0 ? static_cast<std::size_t>(m) : 0);
-        return wide;
-    }
+    const int n = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+    if (n <= 0) return std::nullopt;
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
+    MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), n);
+    return wide;
+}
+
+// A piece in UTF-8 when it is valid UTF-8, else in the system's code page.
+std::wstring wideOfPiece(std::string_view piece) {
+    if (std::optional<std::wstring> wide = fromCodePage(CP_UTF8, piece)) return *wide;
+    return fromCodePage(CP_ACP, piece).value_or(std::wstring());
+}
+
+// Whether the system's code page has one byte per character, so that no
+// byte of a character is a "/" or a "\".
+bool codePageOfSingleBytes() {
+    CPINFO info = {};
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+}
+
+}  // namespace
+
+// Names come as UTF-8 (the command line, names made here) or in the
+// system's code page (a command file written by a Windows editor), and a
+// path may join both: each of its pieces between separators is read as
+// UTF-8 when it is valid UTF-8, else in the system's code page.
+std::wstring wideText(std::string_view text) {
+    if (std::optional<std::wstring> wide = fromCodePage(CP_UTF8, text)) return *wide;
+    if (!codePageOfSingleBytes()) return fromCodePage(CP_ACP, text).value_or(std::wstring());
+    std::wstring wide;
+    while (!text.empty()) {
+        const std::size_t separator = text.find_first_of("/\\");
+        wide += wideOfPiece(text.substr(0, separator));
+        if (separator == std::string_view::npos) break;
+        wide += static_cast<wchar_t>(text[separator]);
+        text.remove_prefix(separator + 1);
+    }
     return wide;
 }
 

@@ -13,7 +13,9 @@ std::wstring widePath(std::string_view path);
 std::string narrowText(std::wstring_view text);
 // A path the wide API gave, as the program names paths ("/" separators).
 std::string narrowPath(std::wstring_view path);
-// UTF-8 text as UTF-16, unchanged otherwise.
+// Text as UTF-16: each piece between "/" and "\" as UTF-8 when it is valid
+// UTF-8, else in the system's code page (as a command file written on
+// Windows names its files).
 std::wstring wideText(std::string_view text);
 // True when `path` ("/" or "\" separators) names its place without the
 // current directory: a drive and a separator, or a separator first.

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string realGame = REALGAME_DIR;
+const std::string realGame = REAL_GAME_DIR;
 
 // counter.r with its range test and its turn back after firing as the
 // parameters gittata and ritorno.

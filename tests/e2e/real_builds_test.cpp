@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,53 @@ TEST(RealBuilds, Build12IsReadRightInBothModes) {
         EXPECT_EQ(occurrences(log, "\n\nMatch play finished.\n\n"), c.runs) << "the log keeps the final lines";
         EXPECT_EQ(occurrences(log, "t.r: wins="), c.runs);
         EXPECT_EQ(readFile(dir / "torneo.sco"), reportFile(c.entries, c.entries, {{replayedCopies(log), "40"}}));
+    }
+}
+
+// ---- The real builds themselves ----
+
+// Each run's report in the log, from its first "Match" line to the next.
+std::vector<std::string> battlesInLog(const std::string& log) {
+    std::vector<std::size_t> starts;
+    const std::regex match("\nMatch +1:");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), match); it != std::sregex_iterator(); ++it)
+        starts.push_back(static_cast<std::size_t>(it->position()));
+    std::vector<std::string> battles;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        battles.push_back(log.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : log.size()) - starts[i]));
+    return battles;
+}
+
+// Where ../shared/realgame holds them, each public build plays a short
+// tournament in four lanes: every run counted, every battle its own (the
+// clock library reaches the game: runs of one second would play one
+// battle), nothing left.
+TEST(RealGame, EveryPublicBuildPlaysAShortTournamentEachBattleItsOwn) {
+    const std::string real = REAL_GAME_DIR;
+    for (const char* build : {"1.1", "3.4", "1.2"}) {
+        SCOPED_TRACE(build);
+        const std::string game = real + "/linux/crobots-" + build;
+        if (!fs::exists(game)) {
+            std::printf("skipped build %s: no real game at %s\n", build, game.c_str());
+            continue;
+        }
+        TempDir dir;
+        layOutTools(dir.path());
+        fs::copy_file(game, dir / "crobots.exe", fs::copy_options::overwrite_existing);
+        writeFile(dir / "tuned.pr", readFile(real + "/robots/rook.r"));
+        for (const char* robot : {"counter.r", "rabbit.r", "target.r"})
+            fs::copy_file(real + "/robots/" + robot, dir / robot);
+        writeFile(dir / "torneo.rob", "4\n4\ntuned.pr\ncounter.r\nrabbit.r\ntarget.r\n");
+        writeFile(dir / "torneo.mem", "40\n");
+        RunResult r = tornix(dir.path(), {"-q", "-f", "-t", "-j=4"});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.find("Avviso"), std::string::npos) << r.out;
+        const std::string table = readFile(dir / "torneo.partite.csv");
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 13);  // the head and a row per run
+        const std::vector<std::string> battles = battlesInLog(readFile(dir / "torneo.log"));
+        EXPECT_EQ(battles.size(), 12u);
+        EXPECT_EQ(std::set<std::string>(battles.begin(), battles.end()).size(), battles.size());
+        EXPECT_FALSE(exists(dir / "torneo"));
     }
 }
 

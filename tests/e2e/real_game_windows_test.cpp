@@ -1,0 +1,181 @@
+// The real game's 32-bit Windows build, where ../shared/realgame holds it:
+// a short tournament in four lanes plays every run, each battle its own
+// (the clock DLL reaches the game), and leaves nothing; and tornix.exe killed
+// mid-run twenty times leaves no process of its tree, each next start
+// removing the dead WorkDir and playing on.
+#ifdef _WIN32
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/e2e_fixtures.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string realGame = std::string(REAL_GAME_DIR) + "/windows/crobots.exe";
+const std::string realRobots = std::string(REAL_GAME_DIR) + "/robots";
+
+bool haveRealGame() { return fs::exists(realGame) && fs::exists(realRobots + "/rook.r"); }
+
+// The stand-in preprocessor, the real game (unpatched: -g) and its robots:
+// rook as the robot under test, three opponents.
+void layOutRealTournament(const TempDir& dir, int matches) {
+    layOutTools(dir.path());
+    writeFile(dir / "crobots.exe", readFile(realGame));
+    writeFile(dir / "tuned.pr", readFile(realRobots + "/rook.r"));
+    for (const char* robot : {"counter.r", "rabbit.r", "target.r"})
+        writeFile(dir / robot, readFile(realRobots + "/" + robot));
+    writeFile(dir / "torneo.rob", "4\n" + std::to_string(matches) + "\ntuned.pr\ncounter.r\nrabbit.r\ntarget.r\n");
+    writeFile(dir / "torneo.mem", "40\n");
+}
+
+// Each run's report in the log, from its first "Match" line to the next.
+std::vector<std::string> battlesInLog(const std::string& log) {
+    std::vector<std::string> battles;
+    const std::regex match("\nMatch +1:");
+    std::vector<std::size_t> starts;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), match); it != std::sregex_iterator(); ++it)
+        starts.push_back(static_cast<std::size_t>(it->position()));
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        battles.push_back(log.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : log.size()) - starts[i]));
+    return battles;
+}
+
+int rowsOf(const std::string& table) {
+    int lines = 0;
+    for (char c : table) lines += c == '\n';
+    return lines > 0 ? lines - 1 : 0;  // less the head
+}
+
+// The processes descended from `root`, each as a handle to wait on (opened
+// at once, so that a number the system gives again later cannot mislead)
+// with the name of its program.
+std::vector<std::pair<HANDLE, std::wstring>> descendantsOf(DWORD root) {
+    std::set<DWORD> tree = {root};
+    std::vector<std::pair<HANDLE, std::wstring>> found;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return found;
+    for (bool grew = true; grew;) {
+        grew = false;
+        PROCESSENTRY32W entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (tree.count(entry.th32ParentProcessID) == 0 || !tree.insert(entry.th32ProcessID).second) continue;
+            grew = true;
+            if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID))
+                found.emplace_back(process, entry.szExeFile);
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// A tornix.exe of our own, its screen in `screen`, to kill as the task
+// manager does; killed when the object goes.
+class Started {
+public:
+    Started(const std::string& dir, const std::wstring& args, const std::string& screen) {
+        std::wstring line = L"tornix.exe " + args;
+        const std::wstring program = fs::path(TORNIX_BIN).wstring();
+        const std::wstring where = fs::path(dir).wstring();
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        const HANDLE none = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                        OPEN_EXISTING, 0, nullptr);
+        const HANDLE out = CreateFileW(fs::path(screen).wstring().c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
+                                       0, nullptr);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = none;
+        startup.hStdOutput = startup.hStdError = out;
+        PROCESS_INFORMATION created = {};
+        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(), &startup,
+                           &created)) {
+            CloseHandle(created.hThread);
+            process_ = created.hProcess;
+            pid_ = created.dwProcessId;
+        }
+        CloseHandle(none);
+        CloseHandle(out);
+    }
+    ~Started() { kill(); }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    DWORD pid() const { return pid_; }
+    void kill() {
+        if (process_ == nullptr) return;
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, INFINITE);
+        CloseHandle(process_);
+        process_ = nullptr;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+TEST(RealGameWindows, ShortTournamentInFourLanesPlaysEveryRunEachBattleItsOwn) {
+    if (!haveRealGame()) GTEST_SKIP() << "no real game at " << realGame;
+    TempDir dir;
+    layOutRealTournament(dir, 8);
+    RunResult r = tornix(dir.path(), {"-f", "-t", "-j=4"}, {.input = "x"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Avviso"), std::string::npos) << r.out;
+    EXPECT_EQ(rowsOf(readFile(dir / "torneo.partite.csv")), 24);
+    const std::vector<std::string> battles = battlesInLog(readFile(dir / "torneo.log"));
+    EXPECT_EQ(battles.size(), 24u);
+    EXPECT_EQ(std::set<std::string>(battles.begin(), battles.end()).size(), battles.size());
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+TEST(RealGameWindows, KilledMidRunTwentyTimesLeavesNoProcessAndEachNextStartPlaysOn) {
+    if (!haveRealGame()) GTEST_SKIP() << "no real game at " << realGame;
+    TempDir dir;
+    layOutRealTournament(dir, 200);
+    int survivors = 0;
+    for (int kill = 0; kill < 20; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill + 1));
+        std::error_code ignored;
+        fs::remove(dir / "torneo.partite.csv", ignored);
+        Started tornix(dir.path(), L"-q -f -j=4", dir / "screen.txt");
+        ASSERT_TRUE(tornix.started());
+        // Mid-run: a result applied, the lanes busy with the next ones.
+        ASSERT_TRUE(waitUntil([&] { return rowsOf(readFile(dir / "torneo.partite.csv")) >= 2; }))
+            << "the start did not play on:\n" << readFile(dir / "screen.txt");
+        const auto tree = descendantsOf(tornix.pid());
+        tornix.kill();
+        for (const auto& [process, name] : tree) {
+            // A guard, not a timing check: a process in Tornix's job ends with it at once.
+            if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0) {
+                ++survivors;
+                ADD_FAILURE() << "a survivor: " << fs::path(name).string();
+            }
+            CloseHandle(process);
+        }
+    }
+    EXPECT_EQ(survivors, 0);
+    // The last dead WorkDir goes with the next start's removal too.
+    RunResult last = tornix(dir.path(), {"-q", "-f", "-j=4", "-m=1"});
+    EXPECT_EQ(last.exitCode, 0) << last.out;
+    EXPECT_FALSE(exists(dir / "torneo"));
+}
+
+}  // namespace
+
+#endif
