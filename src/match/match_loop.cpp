@@ -179,7 +179,7 @@ void applyResult(Loop& loop, GameRun& run) {
     loop.failingValue = run.value;
     RunSpans spans;
     spans.log.begin = matchLogLength();
-    const RunOutcomes outcomes = readRunResult(played, run.slot);
+    const RunOutcomes outcomes = applyRunResult(played, run.slot);
     spans.log.end = matchLogLength();
     loop.appliedLogEnd = spans.log.end;
     loop.failingValue.clear();

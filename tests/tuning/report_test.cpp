@@ -14,6 +14,7 @@
 #include "state/tournament_state.h"
 #include "support/e2e.h"
 #include "support/state_fixture.h"
+#include "tuning/balanced_estimate.h"
 #include "tuning/draw_policy.h"
 #include "tuning/value_tallies.h"
 
