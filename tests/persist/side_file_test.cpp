@@ -33,8 +33,8 @@ protected:
         enterStartDir();
         setPool({"35", "40", "40", "a,b"});
     }
-    Outcome read(int32_t entriesDone) {
-        return runCaught([&] { readSideFile(entriesDone); });
+    Outcome read(int32_t entriesDoneRow) {
+        return runCaught([&] { readSideFile(entriesDoneRow); });
     }
 };
 
