@@ -22,10 +22,6 @@ OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum) {
     return s.counts;
 }
 
-void tallySeat(std::string_view value, std::string_view stratum, SeatOutcome outcome) {
-    tallySeat(state.valueTallies, value, stratum, outcome);
-}
-
 void tallySeat(ValueTallies& tallies, std::string_view value, std::string_view stratum, SeatOutcome outcome) {
     ValueTally& tally = tallies.recordOf(value);
     tally.total.add(outcome);
