@@ -147,7 +147,6 @@ void noteBestValue(Loop& loop) {
     if (!bestValueIsKnown(best)) return;
     state.bestNamed.set(best);
     loop.bestKnown = state.stopTenths > 0 && loop.stopRequest == StopRequest::none;
-    loop.bestValue = best;
 }
 
 // An interleaved run's result: the rule's check after every one, the
