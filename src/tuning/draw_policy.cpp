@@ -3,7 +3,6 @@
 // the pool during a tournament, only copies do.
 #include "tuning/draw_policy.h"
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 

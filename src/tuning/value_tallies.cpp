@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "state/tournament_state.h"
-
 namespace {
 
 // z for a two-sided 95 % interval of the normal distribution.
