@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "tuning/balanced_estimate.h"
 #include "tuning/draw_policy.h"
 
 namespace {

@@ -123,7 +123,10 @@ void lossesOnFullPool(benchmark::State& bench, Penalty penalty) {
 }
 
 void BM_PenaliseValue(benchmark::State& bench) {
-    lossesOnFullPool(bench, [] { penaliseValue(drawnSlot, 1); });
+    lossesOnFullPool(bench, [] {
+        PoolSlots pool = recordPool();
+        penaliseValue(pool, drawnSlot, 1);
+    });
 }
 BENCHMARK(BM_PenaliseValue)->Unit(benchmark::kMicrosecond)->ReportAggregatesOnly(true);
 
@@ -149,8 +152,9 @@ void BM_PenaliseLastCopy(benchmark::State& bench) {
     fillPool();
     std::strcpy(poolSlot(0), "unico");
     drawnSlot = 0;
+    PoolSlots pool = recordPool();
     for (auto _ : bench) {
-        penaliseValue(drawnSlot, 1);
+        penaliseValue(pool, drawnSlot, 1);
         benchmark::DoNotOptimize(state.poolCount);
     }
 }

@@ -179,10 +179,11 @@ int chooseValue(Draw draw, const std::vector<std::string>& values, BayesRandom& 
 
 // As the result reader applies a seat.
 void applyOutcome(int v, int32_t entry, SeatOutcome outcome) {
-    tallySeat(valueText(v), entryRobots(entry), outcome);
-    if (outcome == SeatOutcome::win) rewardValue(drawnSlot, state.winReward);
-    else if (outcome == SeatOutcome::tie) rewardValue(drawnSlot, state.drawReward);
-    else penaliseValue(drawnSlot, state.lossPenalty);
+    tallySeat(state.valueTallies, valueText(v), entryRobots(entry), outcome);
+    PoolSlots pool = recordPool();
+    if (outcome == SeatOutcome::win) rewardValue(pool, drawnSlot, state.winReward);
+    else if (outcome == SeatOutcome::tie) rewardValue(pool, drawnSlot, state.drawReward);
+    else penaliseValue(pool, drawnSlot, state.lossPenalty);
 }
 
 // The highest raw share among the values played at least verdictMinSeats

@@ -22,7 +22,7 @@ void readCurrentEntryRun() {
     PlayedRun run;
     run.entry = state.matchIndex;
     run.seats = &seatOf(state.matchIndex, 0);
-    readRunResult(run, drawnSlot);
+    applyRunResult(run, drawnSlot);
 }
 
 constexpr size_t configBytes = 4;

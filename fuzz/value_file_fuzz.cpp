@@ -39,12 +39,13 @@ FUZZ_CHECK void checkLoaded() {
 void playRounds(uint8_t pattern) {
     std::set<std::string> before = distinctValues();
     seedRandom(pattern);
+    PoolSlots pool = recordPool();
     for (int round = 0; round < 8; ++round) {
         int32_t slot = -1;
         drawValue(slot);
         if (slot < 0 || slot >= state.poolCount) fuzz::fail("draw outside the pool");
-        if ((pattern >> (round % 8)) & 1) rewardValue(slot, 3);
-        else penaliseValue(slot, 2);
+        if ((pattern >> (round % 8)) & 1) rewardValue(pool, slot, 3);
+        else penaliseValue(pool, slot, 2);
     }
     if (distinctValues() != before) fuzz::fail("rewards and penalties changed the distinct values");
 }

@@ -15,8 +15,7 @@ namespace {
 std::string readCommandWord(File& file) {
     std::string word;
     file.readWord(word);
-    state.scratchPath.set(word);
-    return std::string(state.scratchPath.view());
+    return word;
 }
 
 // A "cmnd" file in the WorkDir (deleted once read), else the shared one in

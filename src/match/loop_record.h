@@ -43,8 +43,7 @@ struct Loop {
     int32_t entryShown = -1;         // the highest entry the progress line has told started
     bool interleaved = false;        // the runs follow `plan` instead of the entries one by one
     RunPlan plan;                    // the entry of every run when interleaved
-    bool bestKnown = false;          // -x named the best value: the runs under way ended, nothing new starts
-    std::string bestValue;           // the value it named
+    bool bestKnown = false;          // -x named the best value (state.bestNamed): the runs under way ended, nothing new starts
     int64_t appliedLogEnd = 0;       // where the log's last applied report ends
     std::string failingValue;        // the value of the run whose failure stops the tournament, else ""
     EntrySnapshot snapshot;          // the tournament as the earliest unfinished entry began, for the error save

@@ -147,7 +147,6 @@ void noteBestValue(Loop& loop) {
     if (!bestValueIsKnown(best)) return;
     state.bestNamed.set(best);
     loop.bestKnown = state.stopTenths > 0 && loop.stopRequest == StopRequest::none;
-    loop.bestValue = best;
 }
 
 // An interleaved run's result: the rule's check after every one, the
@@ -179,7 +178,7 @@ void applyResult(Loop& loop, GameRun& run) {
     loop.failingValue = run.value;
     RunSpans spans;
     spans.log.begin = matchLogLength();
-    const RunOutcomes outcomes = readRunResult(played, run.slot);
+    const RunOutcomes outcomes = applyRunResult(played, run.slot);
     spans.log.end = matchLogLength();
     loop.appliedLogEnd = spans.log.end;
     loop.failingValue.clear();

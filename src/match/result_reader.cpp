@@ -183,7 +183,7 @@ bool lastNameMatches(const ResultRing& ring, const PlayedRun& run) {
 
 }  // namespace
 
-RunOutcomes readRunResult(const PlayedRun& run, int32_t& slot) {
+RunOutcomes applyRunResult(const PlayedRun& run, int32_t& slot) {
     if (state.logMode != 0) copyReportToLog(run);
     int seats = seatsPerEntry(state.faceToFace);
     ResultRing ring;

@@ -23,4 +23,4 @@ struct PlayedRun {
 // report is missing, the log cannot be written, the report does not end
 // with one score group per seat (a name, "wins=" and "ties=" with their
 // counts), or in 4vs4 its last group is not the last robot's. Gives what it applied.
-RunOutcomes readRunResult(const PlayedRun& run, int32_t& slot);
+RunOutcomes applyRunResult(const PlayedRun& run, int32_t& slot);

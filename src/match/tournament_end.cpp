@@ -21,7 +21,7 @@ bool endTournament(Loop& loop, bool fresh) {
     if (state.matchIndex == loop.entryCount) state.matchIndex = sub32(loop.entryCount, 1);
     // Interleaved, the entries were played part by part: the header counts runs instead.
     if (loop.interleaved) state.matchIndex = sub32(loop.entryCount, 1);
-    if (loop.bestKnown) announceStop(stopLineText(interleavedRunsDone(), loop.plan.budget, loop.bestValue));
+    if (loop.bestKnown) announceStop(stopLineText(interleavedRunsDone(), loop.plan.budget, std::string(state.bestNamed.view())));
     if (state.logMode != 0 && state.logStream != nullptr) {
         state.logStream->close();
         state.logStream.reset();

@@ -22,8 +22,8 @@ using kept::digitsUpTo;
 
 std::string numberText(int16_t value) { return std::to_string(value); }
 
-// A reward or penalty moves at most the whole pool.
-bool readCopies(std::string_view word, int16_t& value) {
+// A reward or penalty, in copies of a value: it moves at most the whole pool.
+bool readRewardCopies(std::string_view word, int16_t& value) {
     int64_t copies = 0;
     if (!digitsUpTo(word, 10, poolSlots, copies)) return false;
     value = static_cast<int16_t>(copies);
@@ -77,9 +77,9 @@ using TS = TournamentState;
 
 constexpr KeptRow keptTable[] = {
     keptSwitchRow<&TS::drawPolicy, &TS::drawPolicySet, policyText, readPolicy>('s', "estrazione", 2),
-    keptSwitchRow<&TS::winReward, &TS::winRewardSet, numberText, readCopies>('w', "premio", 3),
-    keptSwitchRow<&TS::drawReward, &TS::drawRewardSet, numberText, readCopies>('p', "pareggio", 3),
-    keptSwitchRow<&TS::lossPenalty, &TS::lossPenaltySet, numberText, readCopies>('l', "penalita", 3),
+    keptSwitchRow<&TS::winReward, &TS::winRewardSet, numberText, readRewardCopies>('w', "premio", 3),
+    keptSwitchRow<&TS::drawReward, &TS::drawRewardSet, numberText, readRewardCopies>('p', "pareggio", 3),
+    keptSwitchRow<&TS::lossPenalty, &TS::lossPenaltySet, numberText, readRewardCopies>('l', "penalita", 3),
     {'\0', "orologio", 3, nullptr, clockText, takeClock, alwaysWritten},
     {'\0', "partite", 3, nullptr, tableRowsText, takeTableRows, alwaysWritten},
     {'\0', "log", 3, nullptr, logBytesText, takeLogBytes, alwaysWritten},

@@ -77,14 +77,10 @@ int64_t matchLogLength() {
     return state.logStream->length();
 }
 
-namespace {
-constexpr int commandNotFound = 127;  // the runner's result for a program it cannot start
-}  // namespace
-
 void runCounter() {
     if (state.counterCommand.empty()) return;
     // The result is the user's program's own; only "not found" is ours.
-    if (runCommand(state.counterCommand.view()) == commandNotFound && state.counterNotice == CounterNotice::none)
+    if (runCommand(state.counterCommand.view()) == programNotStarted && state.counterNotice == CounterNotice::none)
         state.counterNotice = CounterNotice::due;
 }
 

@@ -100,15 +100,13 @@ void loadValueFile(bool resume) {
         // on the resume cannot play it.
         loadParametersFile(state.drawPolicySet && state.drawPolicy == poolDraw);
     }
-    state.scratchPath.set(state.tournamentName.view());
-    state.scratchPath.append(resume ? ".mes" : ".mem");
-    if (fileKind(state.scratchPath.view()) == FileKind::other) refuseNotRegular(state.scratchPath.c_str());
-    std::unique_ptr<File> in = File::open(state.scratchPath.view(), "r");
+    const std::string name = std::string(state.tournamentName.view()) + (resume ? ".mes" : ".mem");
+    if (fileKind(name) == FileKind::other) refuseNotRegular(name.c_str());
+    std::unique_ptr<File> in = File::open(name, "r");
     if (in == nullptr) {
-        screenPrint("Manca il file di memoria %s\n", state.scratchPath.c_str());
+        screenPrint("Manca il file di memoria %s\n", name.c_str());
         endProgram(255);
     }
-    std::string name(state.scratchPath.view());
     loadValues(*in, name.c_str());
     if (resume && !endsWithLineEnd(name)) refuseValueFile("e' troncato: la sua ultima riga non finisce", name.c_str());
 }

@@ -225,9 +225,9 @@ void readRunRows(File& in, int32_t entriesSaved) {
     }
 }
 
-void readTallies(File& in, int32_t entriesDone, int32_t entriesSaved, std::span<const KeptRow> rows) {
+void readTallies(File& in, int32_t entriesDoneRow, int32_t entriesSaved, std::span<const KeptRow> rows) {
     const int16_t version = versionOf(requireLine(in), rows);
-    if (headRow(in, "salvataggio") != entriesDone) damagedTallies();
+    if (headRow(in, "salvataggio") != entriesDoneRow) damagedTallies();
     readKeptRows(in, version, rows);
     std::set<std::string, std::less<>> pool = poolValues();
     int32_t rowCount = headRow(in, "valori");
@@ -258,10 +258,10 @@ int16_t versionToWrite(std::span<const KeptRow> rows) {
 
 }  // namespace
 
-std::string sideFileText(int32_t entriesDone, std::span<const KeptRow> rows) {
+std::string sideFileText(int32_t entriesDoneRow, std::span<const KeptRow> rows) {
     const int16_t version = versionToWrite(rows);
     std::string text = formatLine(version) + "\n";
-    text += "salvataggio " + std::to_string(entriesDone) + "\n";
+    text += "salvataggio " + std::to_string(entriesDoneRow) + "\n";
     for (const KeptRow& row : rows)
         if (row.since <= version) text += keptRowText(row);
     text += "valori " + std::to_string(state.valueTallies.values.size()) + "\n";
@@ -275,18 +275,18 @@ std::string sideFileText(int32_t entriesDone, std::span<const KeptRow> rows) {
     return text;
 }
 
-std::string sideFileText(int32_t entriesDone) { return sideFileText(entriesDone, keptRows()); }
+std::string sideFileText(int32_t entriesDoneRow) { return sideFileText(entriesDoneRow, keptRows()); }
 
-bool writeSideFile(const std::string& path, int32_t entriesDone) {
+bool writeSideFile(const std::string& path, int32_t entriesDoneRow) {
     std::unique_ptr<File> out = File::open(path, "wt");
     if (out == nullptr) return false;
-    bool written = out->write(sideFileText(entriesDone)) && out->commit();
+    bool written = out->write(sideFileText(entriesDoneRow)) && out->commit();
     return out->close() && written;
 }
 
-void readSideFile(int32_t entriesDone, int32_t entriesSaved) { readSideFile(entriesDone, entriesSaved, keptRows()); }
+void readSideFile(int32_t entriesDoneRow, int32_t entriesSaved) { readSideFile(entriesDoneRow, entriesSaved, keptRows()); }
 
-void readSideFile(int32_t entriesDone, int32_t entriesSaved, std::span<const KeptRow> rows) {
+void readSideFile(int32_t entriesDoneRow, int32_t entriesSaved, std::span<const KeptRow> rows) {
     state.valueTallies = ValueTallies{};
     state.keptLogBytes = state.keptTableBytes = -1;
     state.entryRunsDone.clear();
@@ -295,7 +295,7 @@ void readSideFile(int32_t entriesDone, int32_t entriesSaved, std::span<const Kep
         if (!state.quiet) screenPrint("\nNessun file %s: i risultati per valore ripartono da zero\n", fileName().c_str());
         return;
     }
-    readTallies(*in, entriesDone, entriesSaved, rows);
+    readTallies(*in, entriesDoneRow, entriesSaved, rows);
 }
 
 void deleteSideFile() { deleteFile(fileName()); }

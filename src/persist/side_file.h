@@ -16,23 +16,24 @@
 constexpr const char* sideFileExtension = ".esi";
 
 // The side file's text for the tallies of the tournament record, marked
-// with the save's entries-done counter so that it cannot pass for another
-// save's.
-std::string sideFileText(int32_t entriesDone);
+// with `entriesDoneRow`, row 12 of its save (the entries done, and one more
+// for an interleaved save: persist/save_file), so that it cannot pass for
+// another save's.
+std::string sideFileText(int32_t entriesDoneRow);
 // The same with the head rows `rows` in place of the program's own (keptRows).
-std::string sideFileText(int32_t entriesDone, std::span<const KeptRow> rows);
+std::string sideFileText(int32_t entriesDoneRow, std::span<const KeptRow> rows);
 // Writes that text to `path` in text mode and forces it to the disk; the
 // caller renames it into place. False when it could not be written.
-bool writeSideFile(const std::string& path, int32_t entriesDone);
-// On a resume, with StartDir current and the pool loaded: reads the tally
-// file of the save whose entries-done counter is `entriesDone` into the
+bool writeSideFile(const std::string& path, int32_t entriesDoneRow);
+// On a resume, with StartDir current and the pool loaded: reads the side
+// file of the save whose row 12 is `entriesDoneRow` into the
 // tournament record. Without a file the tallies start empty, and a line
 // says so unless quiet. A damaged file, or one of another save, is refused like a damaged
 // save: the WorkDir is removed, the save kept, exit code 255.
 // `entriesSaved` is the number of entries the save file lists, which an
 // interleaved save's runs per entry must match.
-void readSideFile(int32_t entriesDone, int32_t entriesSaved = -1);
+void readSideFile(int32_t entriesDoneRow, int32_t entriesSaved = -1);
 // The same with the head rows `rows` in place of the program's own.
-void readSideFile(int32_t entriesDone, int32_t entriesSaved, std::span<const KeptRow> rows);
+void readSideFile(int32_t entriesDoneRow, int32_t entriesSaved, std::span<const KeptRow> rows);
 // Deletes the side file of the tournament's save, here (StartDir).
 void deleteSideFile();

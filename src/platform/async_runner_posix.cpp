@@ -41,9 +41,6 @@
 
 namespace {
 
-constexpr int lineNotRun = 255;
-constexpr int programNotStarted = 127;
-
 // --- Commands run alone, by this thread ---
 
 std::vector<pid_t> running;  // started, not yet reaped

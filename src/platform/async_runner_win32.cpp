@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr int lineNotRun = 255;
-constexpr int programNotStarted = 127;
-
 struct Running {
     int command = 0;         // the number the caller knows it by
     StartedProgram program;  // its process and job

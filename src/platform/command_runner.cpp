@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int lineNotRun = 255;
-constexpr int programNotStarted = 127;
 constexpr int copyFailed = 1;
 
 ProgramRunner* currentRunner = nullptr;  // nullptr: the host's

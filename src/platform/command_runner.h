@@ -19,10 +19,14 @@
 // Longest line the interpreter runs.
 constexpr int maxCommandLine = 123;
 
+// The results that are the runner's own, not a program's (see runCommand).
+constexpr int lineNotRun = 255;         // the line is not run
+constexpr int programNotStarted = 127;  // its program is not found or cannot be started
+
 // Runs `line` and waits for it. Gives the program's exit status, or copy's
-// 0 on success and 1 on any failure; otherwise non-zero: 255 when the line is
-// not run (too long, no program, a "<" or ">" without a file), 127 when the
-// program is not found or cannot be started or a redirection cannot be
+// 0 on success and 1 on any failure; otherwise non-zero: lineNotRun (255)
+// when the line is not run (too long, no program, a "<" or ">" without a
+// file), programNotStarted (127) when the program is not found or cannot be started or a redirection cannot be
 // opened; when the program is ended from outside (a crash, a kill), a code
 // above 128 of the system's own (on POSIX 128 + the signal number).
 int runCommand(std::string_view line);
@@ -42,6 +46,6 @@ struct RunOptions {
 // Runs `line` as above, its program's standard error replacing
 // `options.errorFile` (a backslash read as "/"; emptied at every call,
 // whatever runs) and
-// `options.environment` added to its environment; gives 127 when the error
-// file cannot be opened.
+// `options.environment` added to its environment; gives programNotStarted
+// when the error file cannot be opened.
 int runCommand(std::string_view line, const RunOptions& options);

@@ -37,9 +37,8 @@
 
 namespace {
 
-constexpr int programNotStarted = 127;
 // The exit code of a program ended by Tornix, as Windows gives a program ended by Ctrl-C.
-constexpr unsigned programEnded = 0xC000013AU;
+constexpr unsigned programEnded = windowsInterruptedCode;
 
 // --- Program lookup ---
 

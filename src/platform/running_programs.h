@@ -32,6 +32,9 @@ void noteProgramStarted(ProgramId program, bool wholeRun = false);
 void noteProgramEnded(ProgramId program);
 // Ends every program noted as running, at once. Safe in an interrupt handler.
 void killRunningPrograms();
+// The exit code Windows gives a program ended by Ctrl-C: there, a program
+// that Tornix ends is given it too, and it is an interrupt's exit code.
+constexpr uint32_t windowsInterruptedCode = 0xC000013AU;
 
 // Notes the process group of every whole run started from now on in the
 // file `path` too (a new file; "" changes nothing), so that a start that

@@ -25,7 +25,7 @@ namespace {
 
 // The code of a program ended by Tornix or by an interrupt, as Windows
 // gives a program ended by Ctrl-C.
-constexpr UINT endedCode = 0xC000013AU;
+constexpr UINT endedCode = windowsInterruptedCode;
 
 constexpr int slots = 80;  // the most lanes (64), the counting program, and room to spare
 std::atomic<ProgramId> running[slots] = {};

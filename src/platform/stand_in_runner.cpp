@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int notStarted = 127;  // runCommand's result for a program it cannot start
-
 std::string lowerCase(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -51,13 +49,13 @@ void StandInRunner::appendTo(const std::string& path, std::string_view bytes) {
 int StandInRunner::run(const CommandLine& command, const RunOptions& options) {
     const std::string directory = hostPath(options.directory);
     const std::optional<std::string> path = programPath(command.program, directory);
-    if (!path) return notStarted;
+    if (!path) return programNotStarted;
     const auto program = programs_.find(programName(*path));
-    if (program == programs_.end()) return notStarted;
+    if (program == programs_.end()) return programNotStarted;
     const std::string here = files_.currentDirectory();
-    if (!directory.empty() && !files_.changeDirectory(directory)) return notStarted;
+    if (!directory.empty() && !files_.changeDirectory(directory)) return programNotStarted;
     std::string out, err;
-    int result = notStarted;
+    int result = programNotStarted;
     const bool redirected = (command.input.empty() || files_.canOpenForReading(command.input)) &&
                             (command.output.empty() || files_.emptyFile(command.output));
     if (redirected) {

@@ -16,8 +16,18 @@
 
 namespace {
 
-[[noreturn]] void refuseNoTournament(const char* directory) {
-    screenPrint("Errore\nFile %s non creato\nNessun torneo in corso nella directory %s\n", state.scratchPath.c_str(), directory);
+// The longest path of a "cmnd" file this sender writes.
+constexpr int longestCommandPath = 127;
+
+// Where the command goes: the "cmnd" file, and the mark of the WorkDir that
+// holds it ("" when it goes to the current directory).
+struct CommandPaths {
+    std::string file;
+    std::string mark;
+};
+
+[[noreturn]] void refuseNoTournament(const std::string& file, const char* directory) {
+    screenPrint("Errore\nFile %s non creato\nNessun torneo in corso nella directory %s\n", file.c_str(), directory);
     endProgram(255);
 }
 
@@ -27,36 +37,32 @@ bool tournamentRuns(const std::string& markPath) { return FileLock::test(markPat
 
 // The "cmnd" file inside the named WorkDir, or in the current directory.
 // An empty name names no tournament (it would otherwise give "/cmnd").
-// Gives the named WorkDir's mark, "" when the command goes to the current
-// directory.
-std::string composeCommandPath(const char* word, int argc, char** argv) {
+CommandPaths composeCommandPaths(const char* word, int argc, char** argv) {
     if (argc < 3 || argv[2][0] == '\0') {
         if (std::strcmp(word, "aggiorna") == 0) {
             screenPrint("Errore\nSpecificare il nome del torneo\n");
             endProgram(255);
         }
-        state.scratchPath.set("cmnd");
-        return "";
+        return {"cmnd", ""};
     }
     std::string path = argv[2];
     if (path.empty() || path.back() != '/') path += '/';
-    const std::string markPath = path + workDirMark;
-    path += "cmnd";
-    if (!state.scratchPath.set(path)) refuseLongText("il percorso del torneo", path.c_str(), static_cast<int>(ScratchText::capacity));
+    CommandPaths paths{path + "cmnd", path + workDirMark};
+    if (paths.file.size() > static_cast<std::size_t>(longestCommandPath)) refuseLongText("il percorso del torneo", paths.file.c_str(), longestCommandPath);
     // Only a directory marked by a running tournament gets the file: any
     // other directory may hold a file of that name of its own.
-    if (!tournamentRuns(markPath)) refuseNoTournament(argv[2]);
-    return markPath;
+    if (!tournamentRuns(paths.mark)) refuseNoTournament(paths.file, argv[2]);
+    return paths;
 }
 
 // Written beside the final name and renamed into place, so that a running
 // tournament never reads a half-written file and deletes it unread.
-bool writeCommandFile(const char* word) {
-    std::string temporary = std::string(state.scratchPath.view()) + ".tmp";
+bool writeCommandFile(const std::string& path, const char* word) {
+    std::string temporary = path + ".tmp";
     std::unique_ptr<File> file = File::open(temporary, "wt");
     if (file == nullptr) return false;
     bool written = file->print("%s\n", word);
-    if (!file->close() || !written || !renameFile(temporary, state.scratchPath.view())) {
+    if (!file->close() || !written || !renameFile(temporary, path)) {
         deleteFile(temporary);
         return false;
     }
@@ -67,17 +73,17 @@ bool writeCommandFile(const char* word) {
 
 void sendRemoteCommand(const char* word, int argc, char** argv) {
     showFirstBanner();
-    const std::string markPath = composeCommandPath(word, argc, argv);
-    if (!writeCommandFile(word)) {
-        screenPrint("Errore\nFile %s non creato\n", state.scratchPath.c_str());
+    const CommandPaths paths = composeCommandPaths(word, argc, argv);
+    if (!writeCommandFile(paths.file, word)) {
+        screenPrint("Errore\nFile %s non creato\n", paths.file.c_str());
         endProgram(255);
     }
     // The tournament's clean-up takes the mark away before it removes what
     // is left: a command that landed once the mark had gone might be left
     // behind, and so takes itself back.
-    if (!markPath.empty() && !tournamentRuns(markPath)) {
-        deleteFile(state.scratchPath.view());
-        refuseNoTournament(argv[2]);
+    if (!paths.mark.empty() && !tournamentRuns(paths.mark)) {
+        deleteFile(paths.file);
+        refuseNoTournament(paths.file, argv[2]);
     }
     screenPrint("Inviato comando %s\n", word);
     endProgram(0);

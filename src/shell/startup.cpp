@@ -85,10 +85,9 @@ bool decideNewOrResume() {
     const bool live = pathExists(state.tournamentName.view());
     if (!live) finishInterruptedSave(std::string(state.tournamentName.view()));
     requireRegularIfPresent(std::string(state.tournamentName.view()) + sideFileExtension);
-    state.scratchPath.set(state.tournamentName.view());
-    state.scratchPath.append(".dat");
-    requireRegularIfPresent(state.scratchPath.view());
-    std::unique_ptr<File> save = File::open(state.scratchPath.view(), "rt");
+    const std::string saveName = std::string(state.tournamentName.view()) + ".dat";
+    requireRegularIfPresent(saveName);
+    std::unique_ptr<File> save = File::open(saveName, "rt");
     if (save == nullptr) return true;
     if (live) refuseLiveWorkDir();
     if (state.quiet) return false;

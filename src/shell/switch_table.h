@@ -18,7 +18,8 @@ enum class KeptIn { nowhere, saveFile, sideFile };
 
 // One switch: its letter (folded to lower case), what reads it into the
 // record (nullptr: the help, which the reader of the command line shows),
-// its line on the usage screen (a printf format given maxLanes; nullptr for
+// its line on the usage screen (a printf format, printed with the most lanes,
+// `maxLanes` of state/tournament_state.h, as its one argument; nullptr for
 // none), and where a save keeps it.
 struct SwitchRule {
     char letter;

@@ -33,7 +33,6 @@ using ShortText = FixedText<50>;     // reportFileName, robotEntries
 // A robot's name on the game line: an entry of up to 49 characters and the
 // blank that separates it from the next name.
 using RobotArgText = FixedText<51>;
-using ScratchText = FixedText<128>;
 using ExtraArgsText = FixedText<8>;
 
 // The line that tells the user the counting program was not found: not yet
@@ -91,7 +90,6 @@ struct TournamentState {
     NameText tournamentName;         // names the WorkDir and the .dat, .mes, .mem, .log files
     std::vector<char> valuePool;     // ValuePool block: poolSlots slots of poolSlotChars, made by allocateStorage
     NameText counterCommand;         // command line of the user's counting program
-    ScratchText scratchPath;         // shared work buffer, no meaning between operations
     ShortText reportFileName;        // the standings report file
     std::vector<uint8_t> matchList;  // MatchList block: entries of 2 or 4 robot numbers, made by allocateStorage
     RobotArgText testedSourceName;   // source of the robot under test, with a trailing blank

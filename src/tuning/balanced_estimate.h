@@ -1,10 +1,12 @@
 // The balanced win rate of one value: its win rate against each opponent of
 // the schedule, averaged with equal weights, so that a value drawn often
-// while an easy opponent was on is not flattered. Worked out by balancedEstimateOf
-// (draw_policy.h) from the schedule estimate (value_evidence.h).
+// while an easy opponent was on is not flattered, worked out from the
+// schedule estimate (value_evidence.h).
 #pragma once
 
 #include <cstdint>
+
+#include "state/tally_data.h"
 
 struct BalancedEstimate {
     bool played = false;        // at least one seat against some opponent
@@ -14,3 +16,7 @@ struct BalancedEstimate {
     double low95 = 0;           // 95 % interval of the rate
     double high95 = 0;
 };
+
+// The balanced estimate of a value over every opponent of the schedule
+// (scheduleEstimate): the one the standings, the table and the chart show.
+BalancedEstimate balancedEstimateOf(const ValueTally& tally);

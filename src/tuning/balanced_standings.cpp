@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "state/tournament_state.h"
+#include "tuning/balanced_estimate.h"
 #include "tuning/draw_policy.h"
 #include "tuning/value_tallies.h"
 

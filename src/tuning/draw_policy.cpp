@@ -3,7 +3,6 @@
 // the pool during a tournament, only copies do.
 #include "tuning/draw_policy.h"
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -73,23 +72,6 @@ bool drawPolicyNamed(std::string_view name, int16_t& policy) {
     else if (name == "bayes") policy = bayesDraw;
     else return false;
     return true;
-}
-
-BalancedEstimate balancedEstimateOf(const ValueTally& tally) {
-    ValueTallies one;
-    one.values.push_back(tally);
-    std::vector<ValueEvidence> evidence = evidenceOf(one, {std::string(tally.value.view())});
-    ScheduleEstimate e = scheduleEstimate(evidence[0].strata);
-    BalancedEstimate b;
-    b.played = e.played;
-    b.strata = e.met;
-    b.rate = e.rate;
-    b.low95 = e.low95;
-    b.high95 = e.high95;
-    // The seats of one stratum whose Wilson interval would be as wide.
-    double half = (e.high95 - e.low95) / 2;
-    b.effectiveSeats = half > 0 ? std::max(1.0, 3.84 * e.rate * (1 - e.rate) / (half * half)) : 1;
-    return b;
 }
 
 void seedRunDraw() {

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tuning/balanced_estimate.h"
 #include "tuning/bayes_random.h"
 #include "tuning/value_tallies.h"
 
@@ -22,10 +21,6 @@ enum : int16_t { poolDraw = 0, bayesDraw = 1 };
 const char* drawPolicyName(int16_t policy);
 // The policy named `name`; false for any other text.
 bool drawPolicyNamed(std::string_view name, int16_t& policy);
-
-// The balanced estimate of a value over every opponent of the schedule
-// (scheduleEstimate): the one the standings, the table and the chart show.
-BalancedEstimate balancedEstimateOf(const ValueTally& tally);
 
 // Seeds the bayes draw's generator from the clock and forgets the pool's
 // values; at the start of every schedule, beside the pool's own seeding.

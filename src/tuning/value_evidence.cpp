@@ -57,12 +57,6 @@ std::vector<OpponentTally> opponentTallies(const ValueTally& tally, int32_t oppo
     return strata;
 }
 
-int32_t strataMet(std::span<const OpponentTally> strata) {
-    int32_t met = 0;
-    for (const OpponentTally& s : strata) met += s.seats > 0;
-    return met;
-}
-
 double stratumMean(const OpponentTally& s) {
     if (s.seats <= 0) return 0.5;
     return (s.wins + 1.0) / (s.seats + 2.0);

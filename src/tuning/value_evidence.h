@@ -27,8 +27,6 @@ int32_t scheduleOpponents();
 // The strata of `tally` over `opponents` opponents (index j is robot j + 1),
 // from the entries it met; an opponent it never met has no seat.
 std::vector<OpponentTally> opponentTallies(const ValueTally& tally, int32_t opponents);
-// Strata with at least one seat.
-int32_t strataMet(std::span<const OpponentTally> strata);
 
 // A stratum's share of wins as its Beta(1 + wins, 1 + non-wins) posterior
 // has it: drawn to the middle while its seats are few, 1/2 when unmet.

@@ -148,11 +148,6 @@ bool holdsValue(const PoolSlots& pool, int32_t slot, const char* value) {
 
 const char* slotText(const PoolSlots& pool, int32_t slot) { return slotOf(pool, slot); }
 
-void rewardValue(int32_t slot, int16_t copies) {
-    PoolSlots pool = recordPool();
-    rewardValue(pool, slot, copies);
-}
-
 void rewardValue(PoolSlots& pool, int32_t slot, int16_t copies) {
     // A full pool takes the copies that fit: the tournament goes on, and a
     // value can still gain ground as the losers give up copies.
@@ -162,11 +157,6 @@ void rewardValue(PoolSlots& pool, int32_t slot, int16_t copies) {
         std::memcpy(slotOf(pool, pool.count), slotOf(pool, slot), poolSlotChars);
         ++pool.count;
     }
-}
-
-void penaliseValue(int32_t& slot, int16_t steps) {
-    PoolSlots pool = recordPool();
-    penaliseValue(pool, slot, steps);
 }
 
 void penaliseValue(PoolSlots& pool, int32_t& slot, int16_t steps) {

@@ -13,12 +13,6 @@ const char* drawValue(int32_t& slot);
 // that does (slots move while other runs' results apply); `slot` itself
 // when none does.
 int32_t slotHolding(const char* value, int32_t slot);
-// Appends `copies` copies of the value at `slot`, as many as fit in the
-// 19000 slots; a full pool takes none.
-void rewardValue(int32_t slot, int16_t copies);
-// Removes up to `steps` copies of the value at `slot`, never its last one,
-// and leaves `slot` on one of its remaining copies.
-void penaliseValue(int32_t& slot, int16_t steps);
 // Sorts the occupied slots in ascending unsigned byte order.
 void sortValues();
 
@@ -32,7 +26,11 @@ struct PoolSlots {
 // The record's pool.
 PoolSlots recordPool();
 int32_t slotHolding(const PoolSlots& pool, const char* value, int32_t slot);
+// Appends `copies` copies of the value at `slot`, as many as fit in the
+// 19000 slots; a full pool takes none.
 void rewardValue(PoolSlots& pool, int32_t slot, int16_t copies);
+// Removes up to `steps` copies of the value at `slot`, never its last one,
+// and leaves `slot` on one of its remaining copies.
 void penaliseValue(PoolSlots& pool, int32_t& slot, int16_t steps);
 // True when `slot` is occupied and holds `value`.
 bool holdsValue(const PoolSlots& pool, int32_t slot, const char* value);

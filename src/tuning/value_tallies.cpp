@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "state/tournament_state.h"
-
 namespace {
 
 // z for a two-sided 95 % interval of the normal distribution.
@@ -20,10 +18,6 @@ OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum) {
     StratumTally& s = tally.strata.emplace_back();
     s.entry.set(stratum);
     return s.counts;
-}
-
-void tallySeat(std::string_view value, std::string_view stratum, SeatOutcome outcome) {
-    tallySeat(state.valueTallies, value, stratum, outcome);
 }
 
 void tallySeat(ValueTallies& tallies, std::string_view value, std::string_view stratum, SeatOutcome outcome) {

@@ -12,11 +12,10 @@
 #include "state/fixed_text.h"
 #include "state/tally_data.h"
 
-// Counts one seat of the robot under test for the value the run was played
-// with, in the entry `stratum` (StratumKey). Takes both as arguments: the
+// Counts in `tallies` (the record's, or the error save's snapshot) one seat
+// of the robot under test for the value the run was played with, in the
+// entry `stratum` (StratumKey). Takes both as arguments: the
 // run's own, whatever was drawn or played since.
-void tallySeat(std::string_view value, std::string_view stratum, SeatOutcome outcome);
-// The same in `tallies` instead of the record's.
 void tallySeat(ValueTallies& tallies, std::string_view value, std::string_view stratum, SeatOutcome outcome);
 // The counts of `stratum` in `tally`, made when there are none yet.
 OutcomeCounts& stratumOf(ValueTally& tally, std::string_view stratum);

@@ -23,7 +23,7 @@ void readCurrentEntryRun() {
     run.entry = state.matchIndex;
     run.seats = &seatOf(state.matchIndex, 0);
     int32_t slot = 0;
-    readRunResult(run, slot);
+    applyRunResult(run, slot);
 }
 
 using unit::Outcome;

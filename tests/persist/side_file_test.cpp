@@ -33,16 +33,16 @@ protected:
         enterStartDir();
         setPool({"35", "40", "40", "a,b"});
     }
-    Outcome read(int32_t entriesDone) {
-        return runCaught([&] { readSideFile(entriesDone); });
+    Outcome read(int32_t entriesDoneRow) {
+        return runCaught([&] { readSideFile(entriesDoneRow); });
     }
 };
 
 TEST_F(SideFileTest, WritesAFormatLineThenTheSaveCounterThenARowPerValuePlayed) {
-    tallySeat("40", "0-1", SeatOutcome::win);
-    tallySeat("40", "0-2", SeatOutcome::loss);
-    tallySeat("40", "0-1", SeatOutcome::loss);
-    tallySeat("a,b", "0-1-2-3", SeatOutcome::tie);
+    tallySeat(state.valueTallies, "40", "0-1", SeatOutcome::win);
+    tallySeat(state.valueTallies, "40", "0-2", SeatOutcome::loss);
+    tallySeat(state.valueTallies, "40", "0-1", SeatOutcome::loss);
+    tallySeat(state.valueTallies, "a,b", "0-1-2-3", SeatOutcome::tie);
     state.winReward = 5;
     state.drawReward = 1;
     state.lossPenalty = 2;
@@ -351,7 +351,7 @@ TEST_F(SideFileTest, ASwitchAddedToTheTableIsSavedAndResumed) {
     for (const KeptRow& row : rows) newest = std::max(newest, row.since);
     const int16_t next = static_cast<int16_t>(newest + 1);
     rows.push_back(keptSwitchRow<&TS::matchesOverride, &TS::matchesOverrideSet, numberText, readNumber>('z', "prova", next));
-    tallySeat("40", "0-1", SeatOutcome::win);
+    tallySeat(state.valueTallies, "40", "0-1", SeatOutcome::win);
 
     // Unused, it leaves the file as it was.
     EXPECT_EQ(sideFileText(3, rows), sideFileText(3));

@@ -49,7 +49,6 @@ TEST(TournamentStateTest, CapacitiesOfTheTextsAndBlocks) {
     EXPECT_EQ(NameText::capacity, 99u);
     EXPECT_EQ(ShortText::capacity, 49u);
     EXPECT_EQ(TitleText::capacity, 49u);
-    EXPECT_EQ(ScratchText::capacity, 127u);
     EXPECT_EQ(robotSlots, 25);
     EXPECT_EQ(valuePoolBytes, 1596000);
     EXPECT_EQ(matchListBytes, 42505);

@@ -12,6 +12,7 @@
 #include "state/match_list_data.h"
 #include "state/tournament_state.h"
 #include "support/state_fixture.h"
+#include "tuning/balanced_estimate.h"
 #include "tuning/value_pool.h"
 
 namespace {

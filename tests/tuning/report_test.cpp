@@ -14,6 +14,7 @@
 #include "state/tournament_state.h"
 #include "support/e2e.h"
 #include "support/state_fixture.h"
+#include "tuning/balanced_estimate.h"
 #include "tuning/draw_policy.h"
 #include "tuning/value_tallies.h"
 
@@ -119,8 +120,8 @@ TEST_F(ReportTest, OrdersEqualCountsByTheExchangeProcedure) {
 // 10 won half of each (50 %); 30 a quarter of each (25 %); 40 was never played.
 void tallyFourValues() {
     auto seats = [](const char* value, const char* entry, int wins, int losses) {
-        for (int i = 0; i < wins; ++i) tallySeat(value, entry, SeatOutcome::win);
-        for (int i = 0; i < losses; ++i) tallySeat(value, entry, SeatOutcome::loss);
+        for (int i = 0; i < wins; ++i) tallySeat(state.valueTallies, value, entry, SeatOutcome::win);
+        for (int i = 0; i < losses; ++i) tallySeat(state.valueTallies, value, entry, SeatOutcome::loss);
     };
     seats("20", "0-1", 300, 100);
     seats("20", "0-2", 0, 100);

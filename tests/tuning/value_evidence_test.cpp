@@ -62,7 +62,7 @@ TEST(ValueEvidenceTest, EntriesBecomeOneStratumPerOpponent) {
     EXPECT_EQ(s[1].wins, 5);
     EXPECT_DOUBLE_EQ(s[1].overlap, (4 * 1 + 4 * 3) / 8.0);
     EXPECT_EQ(s[3].seats, 0);  // robot 4, never met
-    EXPECT_EQ(strataMet(s), 3);
+    EXPECT_EQ(scheduleEstimate(s).met, 3);
 }
 
 ValueEvidence evidence(const std::string& value, std::vector<OpponentTally> strata) {

@@ -133,10 +133,11 @@ TEST_F(ValuePoolTest, DrawMapsTheRandomNumberOntoASlot) {
 
 TEST_F(ValuePoolTest, RewardAppendsCopiesOfTheDrawnValue) {
     setPool({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
-    rewardValue(4, 3);
+    PoolSlots record = recordPool();
+    rewardValue(record, 4, 3);
     EXPECT_EQ(pool(), (Values{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "e", "e", "e"}));
     for (int16_t nothing : {0, -1, -32768}) {
-        rewardValue(4, nothing);
+        rewardValue(record, 4, nothing);
         EXPECT_EQ(state.poolCount, 13);
     }
 }
@@ -146,7 +147,10 @@ TEST_F(ValuePoolTest, RewardFillsThePoolToExactlyItsSlots) {
     Values values(18997, "v");
     values[5] = "w";
     setPool(values);
-    Outcome o = runCaught([] { rewardValue(5, 3); });
+    Outcome o = runCaught([] {
+        PoolSlots record = recordPool();
+        rewardValue(record, 5, 3);
+    });
     EXPECT_EQ(o.code, -1);
     EXPECT_EQ(state.poolCount, 19000);
     EXPECT_STREQ(poolSlot(18999), "w");
@@ -156,13 +160,19 @@ TEST_F(ValuePoolTest, RewardFillsThePoolToExactlyItsSlots) {
     values = Values(18998, "v");
     values[7] = "w";
     setPool(values);
-    o = runCaught([] { rewardValue(7, 3); });
+    o = runCaught([] {
+        PoolSlots record = recordPool();
+        rewardValue(record, 7, 3);
+    });
     EXPECT_EQ(o.code, -1) << o.out;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(state.poolCount, 19000);
     EXPECT_STREQ(poolSlot(18998), "w");
     EXPECT_STREQ(poolSlot(18999), "w");
-    o = runCaught([] { rewardValue(7, 32767); });
+    o = runCaught([] {
+        PoolSlots record = recordPool();
+        rewardValue(record, 7, 32767);
+    });
     EXPECT_EQ(o.code, -1);
     EXPECT_EQ(state.poolCount, 19000);
     EXPECT_TRUE(workDirExists());
@@ -189,7 +199,8 @@ TEST_F(ValuePoolTest, PenaltyRemovesCopiesButNeverTheLast) {
         SCOPED_TRACE(c.name);
         setPool(c.before);
         int32_t slot = c.pick;
-        penaliseValue(slot, c.steps);
+        PoolSlots record = recordPool();
+        penaliseValue(record, slot, c.steps);
         EXPECT_EQ(pool(), c.after);
     }
 }
@@ -211,7 +222,8 @@ TEST_F(ValuePoolTest, PenaltyChangesOnlyTheDrawnValuesCount) {
         int steps0 = steps < 0 ? 0 : steps;
         expected[drawn] -= std::min(steps0, expected[drawn] - 1);
 
-        penaliseValue(slot, steps);
+        PoolSlots record = recordPool();
+        penaliseValue(record, slot, steps);
         std::map<std::string, int> counts;
         for (const std::string& v : pool()) ++counts[v];
         ASSERT_EQ(counts, expected) << "round " << round;
@@ -224,8 +236,9 @@ TEST_F(ValuePoolTest, PenaltyChangesOnlyTheDrawnValuesCount) {
 TEST_F(ValuePoolTest, SecondPenaltyOfOneRunActsOnTheDrawnValueAgain) {
     setPool({"a", "b", "a", "a", "c"});
     int32_t slot = 2;
-    penaliseValue(slot, 1);
-    penaliseValue(slot, 1);
+    PoolSlots record = recordPool();
+    penaliseValue(record, slot, 1);
+    penaliseValue(record, slot, 1);
     std::map<std::string, int> counts;
     for (const std::string& v : pool()) ++counts[v];
     EXPECT_EQ(counts, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}}));

@@ -16,10 +16,10 @@ namespace {
 class TallyTest : public unit::StateTest {};
 
 TEST_F(TallyTest, SeatsAddUpPerValueInTheOrderFirstPlayed) {
-    tallySeat("40", "0-1", SeatOutcome::win);
-    tallySeat("35", "0-1", SeatOutcome::loss);
-    tallySeat("40", "0-2", SeatOutcome::tie);
-    tallySeat("40", "0-1", SeatOutcome::win);
+    tallySeat(state.valueTallies, "40", "0-1", SeatOutcome::win);
+    tallySeat(state.valueTallies, "35", "0-1", SeatOutcome::loss);
+    tallySeat(state.valueTallies, "40", "0-2", SeatOutcome::tie);
+    tallySeat(state.valueTallies, "40", "0-1", SeatOutcome::win);
     const std::vector<ValueTally>& values = state.valueTallies.values;
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0].value, "40");
@@ -45,7 +45,7 @@ TEST_F(TallyTest, CountsStopAtTheLargestNumberInsteadOfWrapping) {
     ValueTally& tally = state.valueTallies.recordOf("40");
     tally.total.wins = INT32_MAX;
     tally.total.losses = 5;
-    tallySeat("40", "0-1", SeatOutcome::win);
+    tallySeat(state.valueTallies, "40", "0-1", SeatOutcome::win);
     EXPECT_EQ(tally.total.wins, INT32_MAX);
     EXPECT_EQ(tally.total.seats(), INT32_MAX);
 }

@@ -34,9 +34,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int lineNotRun = 255;
-constexpr int programNotStarted = 127;
-
 // --- Program lookup ---
 
 bool isRunnable(const std::string& path) { return fileSystem().isRunnable(path); }
