@@ -247,5 +247,6 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
 
 std::size_t GridModel::bytesHeld() const {
     return own_.capacity() * sizeof(Stratum) + (neighbourStart_.capacity() + neighbours_.capacity() + tallySeats_.capacity()) * sizeof(int32_t) +
-           (mean_.capacity() + variance_.capacity() + deviation_.capacity() + ownRate_.capacity()) * sizeof(double) + ownSeats_.capacity() * sizeof(int32_t) + tallyCell_.capacity() * sizeof(int64_t);
+           (mean_.capacity() + variance_.capacity() + deviation_.capacity() + ownRate_.capacity()) * sizeof(double) +
+           ownSeats_.capacity() * sizeof(int32_t) + tallyCell_.capacity() * sizeof(int64_t);
 }
