@@ -36,6 +36,7 @@ constexpr int budgets[] = {2000, 6000, 20000};
 constexpr int budgetCount = 3;
 double priorSeats = neighbourSeats;  // -p: the model's prior weight, to try others
 std::string onlyField;               // -f: the fields whose name begins so, alone
+bool guardVerdict = true;            // -g 0: the model's draw without the verdict's leader as challenger
 
 struct Field {
     std::string name;
@@ -195,7 +196,7 @@ using Shortfalls = std::vector<double>;
 Shortfalls anytime(const Field& f, uint64_t seed, Draw draw) {
     Game g(f, seed);
     BayesRandom random(seed ^ 0x9e3779b97f4a7c15ull);
-    GridModel model(priorSeats);
+    GridModel model(priorSeats, guardVerdict);
     const std::vector<int64_t> cells = allCells(f);
     std::vector<int64_t> round;
     Shortfalls out;
@@ -509,6 +510,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "-w") workers = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "-p") priorSeats = std::atof(argv[i + 1]);
         if (std::string(argv[i]) == "-f") onlyField = argv[i + 1];
+        if (std::string(argv[i]) == "-g") guardVerdict = std::atoi(argv[i + 1]) != 0;
     }
     state.robotCount = 5;  // the robot under test and four opponents
     state.faceToFace = 1;

@@ -85,10 +85,13 @@ private:
         if (value.size() > static_cast<std::size_t>(parameterValueChars))
             return "il valore " + text + " ha piu' di 20 caratteri";
         if (value.find('\0') != std::string_view::npos) return "un valore contiene un carattere nullo";
-        // A comma joins a cell's values; the others would reach the
-        // preprocessor's line as redirections or paths.
-        if (value.find_first_of(",<>|\\") != std::string_view::npos)
-            return "il valore " + text + " contiene un carattere non ammesso (, < > | \\)";
+        // The preprocessor's line would end at a Ctrl-Z; the byte is not
+        // echoed on the screen.
+        if (value.find('\x1a') != std::string_view::npos) return "un valore contiene un Ctrl-Z";
+        // A comma joins a cell's values; a double quote would split the
+        // preprocessor's line, the others reach it as redirections or paths.
+        if (value.find_first_of(",\"<>|\\") != std::string_view::npos)
+            return "il valore " + text + " contiene un carattere non ammesso (, \" < > | \\)";
         if (!seen.insert(value).second) return "il valore " + text + " compare due volte";
         return "";
     }

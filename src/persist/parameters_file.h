@@ -11,7 +11,8 @@
 // it is sound, else the refusal's words after "Errore: ", naming the file
 // and the line: a name that is not a word of letters, digits and "_" of at
 // most 20 characters, a name twice, no value, a value twice in a line, a
-// value longer than 20 characters or with a "," "<" ">" "|" "\" or NUL,
+// value longer than 20 characters or with a "," '"' "<" ">" "|" "\", a
+// Ctrl-Z or NUL,
 // more than 4 parameters or 10000 cells (40 under `poolOnly`, the pool's
 // draw), or no parameter at all.
 std::string readParameters(std::string_view name, std::string_view text, ParameterGrid& grid, bool poolOnly);

@@ -78,6 +78,8 @@ void GridModel::build(const ParameterGrid& grid, int32_t opponents) {
     mean_.assign(static_cast<std::size_t>(cells_), 0.5);
     variance_.assign(static_cast<std::size_t>(cells_), 0);
     deviation_.assign(static_cast<std::size_t>(cells_), 0);
+    ownRate_.assign(static_cast<std::size_t>(cells_), 0.5);
+    ownSeats_.assign(static_cast<std::size_t>(cells_), 0);
     neighbourStart_.assign(static_cast<std::size_t>(cells_ + 1), 0);
     neighbours_.clear();
     std::vector<std::vector<std::vector<int>>> next;
@@ -104,12 +106,17 @@ void GridModel::build(const ParameterGrid& grid, int32_t opponents) {
 
 void GridModel::readCell(const ValueTally& tally, int64_t cell) {
     const std::vector<OpponentTally> strata = opponentTallies(tally, opponents_);
+    double ownMean = 0;
     for (int32_t j = 0; j < opponents_; ++j) {
         const OpponentTally& s = strata[static_cast<std::size_t>(j)];
+        ownMean += stratumMean(s);
         Stratum& own = own_[static_cast<std::size_t>(cell * opponents_ + j)];
         own.wins = static_cast<float>(s.wins / s.overlap);
         own.seats = static_cast<float>(s.seats / s.overlap);
     }
+    // The verdict's reading of the cell, by its own runs alone.
+    ownRate_[static_cast<std::size_t>(cell)] = opponents_ > 0 ? ownMean / opponents_ : 0.5;
+    ownSeats_[static_cast<std::size_t>(cell)] = tally.total.seats();
 }
 
 void GridModel::refresh(int64_t cell) {
@@ -193,55 +200,53 @@ double GridModel::spreadAgainst(int64_t cell, std::span<const int> opponents) co
 
 int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) const {
     if (cells_ < 2) return 0;
-    // The leader of one sample of the model's posterior (normal, at each
-    // cell's mean and variance): a leader not yet settled is challenged by
-    // the others in turn. Only cells whose mean lies within 4 standard
-    // deviations of the best mean can win a sample; they alone are drawn.
+    // One sample of the model's posterior (normal, at each cell's mean and
+    // variance): its leader and the runner-up of the same sample, the
+    // challenger the leader most likely loses to. Only cells whose mean lies
+    // within 4 standard deviations of the best mean can place in a sample;
+    // they alone are drawn, and of the others the one nearest in standard
+    // deviations stands in for a challenger none of them gave.
     const double bestMean = bestMean_;
     CellRandom cells(random.next());
-    int64_t leader = 0;
-    double best = -1e300;
+    int64_t leader = -1, challenger = -1, nearest = -1, named = -1;
+    double first = -1e300, second = -1e300, nearestZ = 1e300, namedRate = -1;
     for (int64_t c = 0; c < cells_; ++c) {
+        if (ownSeats_[static_cast<std::size_t>(c)] >= verdictMinSeats && ownRate_[static_cast<std::size_t>(c)] > namedRate) {
+            namedRate = ownRate_[static_cast<std::size_t>(c)];
+            named = c;
+        }
         const double m = mean_[static_cast<std::size_t>(c)], sd = deviation_[static_cast<std::size_t>(c)];
-        if (bestMean - m > 4 * sd) continue;
-        const double sample = m + sd * cells.normal();
-        if (sample > best) {
-            best = sample;
-            leader = c;
-        }
-    }
-    best = mean_[static_cast<std::size_t>(leader)];
-    // The rival: the smallest squared gap to the leader in variances.
-    const double leaderVariance = variance_[static_cast<std::size_t>(leader)];
-    // Cells tied on it are taken at random: each gets a random key and the
-    // highest key wins (no division per tie).
-    int64_t rival = leader == 0 ? 1 : 0;
-    double lowest = -1;
-    uint64_t key = 0;
-    for (int64_t c = 0; c < cells_; ++c) {
-        if (c == leader) continue;
-        const double gap = best - mean_[static_cast<std::size_t>(c)];
-        // A cell above the sampled leader is the closest rival there is.
-        const double squared = gap <= 0 ? 0 : gap * gap, both = leaderVariance + variance_[static_cast<std::size_t>(c)] + 1e-300;
-        // score = squared / both, compared without dividing.
-        if (lowest < 0 || squared < lowest * both * (1 - 1e-9)) {
-            lowest = squared / both;
-            rival = c;
-            key = cells.next();
-        } else if (squared <= lowest * both * (1 + 1e-9)) {
-            const uint64_t mine = cells.next();
-            if (mine > key) {
-                key = mine;
-                rival = c;
+        const double gap = bestMean - m;
+        if (gap > 4 * sd) {
+            if (gap < nearestZ * sd) {
+                nearestZ = gap / sd;
+                nearest = c;
             }
+            continue;
+        }
+        const double sample = m + sd * cells.normal();
+        if (sample > first) {
+            second = first;
+            challenger = leader;
+            first = sample;
+            leader = c;
+        } else if (sample > second) {
+            second = sample;
+            challenger = c;
         }
     }
-    const double leaderSpread = spreadAgainst(leader, opponents), rivalSpread = spreadAgainst(rival, opponents);
-    const double both = leaderSpread + rivalSpread;
-    return random.unit() < (both > 0 ? leaderSpread / both : 0.5) ? leader : rival;
+    if (leader < 0) leader = bestCell_;
+    if (challenger < 0) challenger = nearest >= 0 ? nearest : (leader == 0 ? 1 : 0);
+    // The cell the verdict would name, when it is not the sample's leader,
+    // is the challenger: its own runs must bear out its lead or lose it.
+    if (guardVerdict_ && named >= 0 && named != leader) challenger = named;
+    const double leaderSpread = spreadAgainst(leader, opponents), challengerSpread = spreadAgainst(challenger, opponents);
+    const double both = leaderSpread + challengerSpread;
+    return random.unit() < (both > 0 ? leaderSpread / both : 0.5) ? leader : challenger;
 }
 
 std::size_t GridModel::bytesHeld() const {
     return own_.capacity() * sizeof(Stratum) + (neighbourStart_.capacity() + neighbours_.capacity() + tallySeats_.capacity()) * sizeof(int32_t) +
-           (mean_.capacity() + variance_.capacity() + deviation_.capacity()) * sizeof(double) + tallyCell_.capacity() * sizeof(int64_t);
+           (mean_.capacity() + variance_.capacity() + deviation_.capacity() + ownRate_.capacity()) * sizeof(double) +
+           ownSeats_.capacity() * sizeof(int32_t) + tallyCell_.capacity() * sizeof(int64_t);
 }

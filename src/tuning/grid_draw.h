@@ -19,8 +19,10 @@ inline constexpr double neighbourSeats = 6;
 
 class GridModel {
 public:
-    // `priorSeats`: the most a cell's prior holds of its neighbours, in seats.
-    explicit GridModel(double priorSeats = neighbourSeats) : priorSeats_(priorSeats) {}
+    // `priorSeats`: the most a cell's prior holds of its neighbours, in
+    // seats; `guardVerdict` false leaves the verdict's leader out of the
+    // challengers (for the benchmark).
+    explicit GridModel(double priorSeats = neighbourSeats, bool guardVerdict = true) : priorSeats_(priorSeats), guardVerdict_(guardVerdict) {}
     // Forgets everything: the next update rebuilds the model from the tallies.
     void reset();
     // Brings the model up to `tallies` for `grid` and `opponents` opponents:
@@ -28,9 +30,11 @@ public:
     // tallies that went back (an error save's) rebuild the whole model.
     void update(const ParameterGrid& grid, int32_t opponents, const ValueTallies& tallies);
     // The cell the next run plays against `opponents` (robot number - 1):
-    // the leader by the model's mean, or the cell it is least surely better
-    // than (the smallest gap in standard errors, ties at random), in
-    // proportion to the spread of each one's outcome there.
+    // the leader of one sample of the model's posterior or its challenger,
+    // in proportion to the spread of each one's outcome there. The
+    // challenger is the cell the verdict would name by its own runs when
+    // that is not the leader (a lucky cell is played until its runs bear
+    // its lead out or lose it), else the sample's runner-up.
     int64_t draw(BayesRandom& random, std::span<const int> opponents) const;
 
     // The model's balanced share of `cell` and its variance.
@@ -58,6 +62,9 @@ private:
     std::vector<int32_t> neighbours_;
     std::vector<double> mean_, variance_;  // per cell, the model's share and its variance
     std::vector<double> deviation_;        // per cell, the square root of its variance
+    std::vector<double> ownRate_;          // per cell, its balanced share by its own runs (the verdict's)
+    std::vector<int32_t> ownSeats_;        // per cell, its own seats
+    bool guardVerdict_ = true;             // the verdict's leader is the challenger (false: the runner-up alone, to measure)
     double bestMean_ = -1;                 // the highest mean, and a cell that has it
     int64_t bestCell_ = 0;
     bool bestStale_ = false;               // that cell's mean fell: the highest is to be found again

@@ -49,8 +49,11 @@ TEST(ParametersFile, RefusesTheBadFilesNamingFileAndLine) {
         {"n23456789012345678901 1\n",
          "t.par, riga 1: il nome n23456789012345678901 non e' una parola di lettere, cifre e _ di al piu' 20 caratteri"},
         {"a 123456789012345678901\n", "t.par, riga 1: il valore 123456789012345678901 ha piu' di 20 caratteri"},
-        {"a 1,2\n", "t.par, riga 1: il valore 1,2 contiene un carattere non ammesso (, < > | \\)"},
-        {"a x>y\n", "t.par, riga 1: il valore x>y contiene un carattere non ammesso (, < > | \\)"},
+        {"a 1,2\n", "t.par, riga 1: il valore 1,2 contiene un carattere non ammesso (, \" < > | \\)"},
+        {"a x>y\n", "t.par, riga 1: il valore x>y contiene un carattere non ammesso (, \" < > | \\)"},
+        {"a 1\nb 2 x\"y\n", "t.par, riga 2: il valore x\"y contiene un carattere non ammesso (, \" < > | \\)"},
+        {"a \"1\"\r\n", "t.par, riga 1: il valore \"1\" contiene un carattere non ammesso (, \" < > | \\)"},
+        {"a 1\nb 1\nc 2 3\x1a\n", "t.par, riga 3: un valore contiene un Ctrl-Z"},
         {"a 1\nb 1\nc 1\nd 1\ne 1\n", "t.par, riga 5: piu' di 4 parametri"},
         {std::string("a 1 x\0y\n", 8), "t.par, riga 1: un valore contiene un carattere nullo"},
     };

@@ -1,7 +1,7 @@
 // The model of a grid's cells: a cell borrows a few seats' worth from its
 // neighbours along the numeric parameters, its own runs soon outweigh them
 // (a cliff stays a cliff), tallies that go back rebuild it, and the draw
-// plays the leader or its closest rival.
+// plays the leader of a sample, its runner-up or the cell the verdict names.
 #include "tuning/grid_draw.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +87,23 @@ TEST_F(GridDrawTest, PlaysTheLeaderOrItsClosestRival) {
     const int opponents[] = {0};
     for (int i = 0; i < 200; ++i) played.insert(grid.cellText(model.draw(random, opponents)));
     EXPECT_EQ(played, (std::set<std::string>{"1,a", "2,a"}));
+}
+
+TEST_F(GridDrawTest, TheCellTheVerdictWouldNameIsPlayedUntilItsOwnRunsSettleIt) {
+    // 3,b leads the model on too few seats to be named; 0,a, of 30 seats,
+    // is the cell the verdict names, and it must be played for its lead to
+    // be borne out or lost, though the unplayed cells often place second.
+    play("3,b", 0, 14, 0);
+    play("3,b", 1, 14, 0);
+    play("0,a", 0, 11, 4);
+    play("0,a", 1, 11, 4);
+    model.update(grid, 2, tallies);
+    BayesRandom random(9);
+    const int opponents[] = {1};
+    int named = 0;
+    const int draws = 400;
+    for (int i = 0; i < draws; ++i) named += model.draw(random, opponents) == grid.cellOf("0,a");
+    EXPECT_GT(named, draws / 4);
 }
 
 }  // namespace
