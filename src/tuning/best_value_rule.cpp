@@ -17,6 +17,14 @@ namespace {
 // about as little (on the benchmark's fields a stop comes after a tenth to
 // the whole of its budget).
 constexpr double runsPerMixtureSeat = 100;
+// Under a tolerance, half as many runs per seat: the boundary's clock counts
+// seats of a half share, and where most opponents are won or lost almost
+// every time it runs several of them per run, so that a stop comes far past
+// eleven spreads; on the benchmark's measured fields twice the spread took
+// some tenth off the stop under -e. Without a tolerance the spread stays as
+// before. Fixed by the budget and the tolerance before any run, so the
+// boundary holds at every look as before.
+constexpr double runsPerToleratedMixtureSeat = 50;
 constexpr double leastMixtureSeats = 10;
 // The openness of a claim with nothing to compare yet, in standard errors.
 constexpr double unsettledClaim = 1e9;
@@ -43,7 +51,14 @@ double mixtureSeatsFor(int64_t runs) {
     return std::max(leastMixtureSeats, static_cast<double>(runs) / runsPerMixtureSeat);
 }
 
-double ruleMixtureSeats() { return mixtureSeatsFor(state.ruleBudget); }
+double toleratedMixtureSeatsFor(int64_t runs) {
+    if (runs <= 0) return defaultMixtureSeats;
+    return std::max(leastMixtureSeats, static_cast<double>(runs) / runsPerToleratedMixtureSeat);
+}
+
+double ruleMixtureSeats() {
+    return state.toleranceTenths > 0 ? toleratedMixtureSeatsFor(state.ruleBudget) : mixtureSeatsFor(state.ruleBudget);
+}
 
 double anytimeThreshold(double seats, double alpha, double mixture) {
     if (seats <= 0) return std::numeric_limits<double>::infinity();

@@ -19,7 +19,11 @@ inline constexpr double defaultMixtureSeats = 30;
 // The spread for a budget of `runs` runs, a hundredth of it (at least 10
 // seats): the boundary is tightest at about eleven times the spread.
 double mixtureSeatsFor(int64_t runs);
-// The spread of the tournament under way (ruleBudget of the record).
+// The spread under a tolerance for a budget of `runs` runs: a fiftieth of it
+// (at least 10 seats).
+double toleratedMixtureSeatsFor(int64_t runs);
+// The spread of the tournament under way (ruleBudget of the record; under
+// the tolerance of -e, toleratedMixtureSeatsFor).
 double ruleMixtureSeats();
 
 // The boundary in standard errors after `seats` seats at one-sided error

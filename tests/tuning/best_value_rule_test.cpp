@@ -66,6 +66,14 @@ TEST_F(BestValueRuleTest, MixtureFollowsTheBudget) {
     EXPECT_DOUBLE_EQ(mixtureSeatsFor(0), defaultMixtureSeats);
     EXPECT_DOUBLE_EQ(mixtureSeatsFor(100), 10);
     EXPECT_DOUBLE_EQ(mixtureSeatsFor(10000), 100);
+    // Under a tolerance the spread is twice the budget's (its floor the same).
+    EXPECT_DOUBLE_EQ(toleratedMixtureSeatsFor(10000), 200);
+    EXPECT_DOUBLE_EQ(toleratedMixtureSeatsFor(100), 10);
+    EXPECT_DOUBLE_EQ(toleratedMixtureSeatsFor(0), defaultMixtureSeats);
+    state.ruleBudget = 12000;
+    EXPECT_DOUBLE_EQ(ruleMixtureSeats(), 120);
+    state.toleranceTenths = 10;
+    EXPECT_DOUBLE_EQ(ruleMixtureSeats(), 240);
     EXPECT_NEAR(comparisonAlpha(95, 5), 0.0125, 1e-12);
     EXPECT_NEAR(comparisonAlpha(95, 2), 0.05, 1e-12);
 }

@@ -70,6 +70,23 @@ TEST_F(EvidenceDrawTest, SharesGoWhereTheLeaderAndItsRivalAreLeastToldApart) {
     EXPECT_NEAR(shares[1], shares[2], 1e-12);
 }
 
+// Within a tolerance of one point: a (1240 of 2000) leads on the estimate,
+// c (1238 of 2000) is its least settled claim, b (180 of 300) is two points
+// below a but so little played that its posterior often samples above both.
+// The runs go to a and c; a sampled leader b would be played against them
+// (its seats narrow the comparison most), as it is without the tolerance.
+TEST_F(EvidenceDrawTest, UnderAToleranceTheEstimatesLeaderPlays) {
+    std::vector<ValueEvidence> v{evidence("a", {{2000, 1240, 1}}), evidence("b", {{300, 180, 1}}), evidence("c", {{2000, 1238, 1}})};
+    BayesRandom random(7);
+    const int opponent[] = {0};
+    std::map<int, int> tolerated, plain;
+    for (int i = 0; i < 2000; ++i) ++tolerated[leaderRivalDraw(v, random, 95, opponent, 0.01)];
+    for (int i = 0; i < 2000; ++i) ++plain[leaderRivalDraw(v, random, 95, opponent)];
+    EXPECT_EQ(tolerated[1], 0);
+    EXPECT_EQ(tolerated[0] + tolerated[2], 2000);
+    EXPECT_GT(plain[1], 100);
+}
+
 TEST_F(EvidenceDrawTest, OneValueIsAlwaysDrawn) {
     BayesRandom random(1);
     const int opponent[] = {0};
