@@ -3,7 +3,7 @@
 // fields, the draw of the program's grids against the peers, side by side on
 // the same game luck, and the draw's own time per run and memory.
 //
-//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-f FIELD]
+//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-f FIELD] [-s TORNEI] [-b RUNS] [-B RUNS] [-c CELLS]
 //
 // -p sets the most seats a cell borrows from its neighbours (the program's
 // neighbourSeats by default), -f plays only the fields whose name begins so.
@@ -493,7 +493,8 @@ std::vector<std::vector<std::vector<double>>> playField(const Field& f, int tour
 // it (state.ruleBudget): set per field before its tournaments start.
 int stopBudget = 20000;
 int firstBudget = 200000;  // -b: the oracle's first round, with room to stop
-int64_t stopCells = 100;   // -c: the part plays the fields of at most so many cells
+int64_t stopCells = 50;    // -c: the part plays the fields of at most so many cells
+int fixedBudget = 0;       // -B: the budget of the program's and the oracle's round, in place of twice the oracle's median
 
 struct StopOutcome {
     bool stopped = false, wrong = false;
@@ -606,7 +607,7 @@ StopSummary summaryOf(const std::vector<StopOutcome>& outcomes) {
 // least 20,000 runs), so that the rule's mixture suits a stop.
 void playStops(const Field& f, int tournaments, int workers) {
     const StopSummary first = summaryOf(playAll(f, tournaments, workers, firstBudget, {StopDraw::oracle})[0]);
-    const int budget = std::max(20000, (2 * first.at(0.5) + 999) / 1000 * 1000);
+    const int budget = fixedBudget > 0 ? fixedBudget : std::max(20000, (2 * first.at(0.5) + 999) / 1000 * 1000);
     const auto all = playAll(f, tournaments, workers, budget, {StopDraw::grid, StopDraw::cells, StopDraw::oracle});
     const StopSummary oracle = summaryOf(all[2]);
     const double n = tournaments;
@@ -659,6 +660,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "-s") stopTournaments = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "-b") firstBudget = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "-c") stopCells = std::atoll(argv[i + 1]);
+        if (std::string(argv[i]) == "-B") fixedBudget = std::atoi(argv[i + 1]);
     }
     state.robotCount = 5;  // the robot under test and four opponents
     state.faceToFace = 1;
