@@ -3,7 +3,7 @@
 // fields, the draw of the program's grids against the peers, side by side on
 // the same game luck, and the draw's own time per run and memory.
 //
-//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-f FIELD]
+//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-f FIELD] [-s TORNEI] [-b RUNS] [-B RUNS] [-c CELLS]
 //
 // -p sets the most seats a cell borrows from its neighbours (the program's
 // neighbourSeats by default), -f plays only the fields whose name begins so.
@@ -22,9 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "match/run_order.h"
 #include "state/parameter_grid.h"
 #include "state/tournament_state.h"
+#include "stop_oracle.h"
 #include "tuning/bayes_random.h"
+#include "tuning/best_value_rule.h"
 #include "tuning/evidence_draw.h"
 #include "tuning/grid_draw.h"
 #include "tuning/value_evidence.h"
@@ -37,6 +40,7 @@ constexpr int budgetCount = 3;
 double priorSeats = neighbourSeats;  // -p: the model's prior weight, to try others
 std::string onlyField;               // -f: the fields whose name begins so, alone
 bool guardVerdict = true;            // -g 0: the model's draw without the verdict's leader as challenger
+int stopTournaments = 30;            // -s: tournaments per field of the -x -e=1 part (0: none)
 
 struct Field {
     std::string name;
@@ -475,6 +479,148 @@ std::vector<std::vector<std::vector<double>>> playField(const Field& f, int tour
     return out;
 }
 
+// ---- -x -e=1: the program's stop within a point ----
+//
+// The grid draw of -s=bayes with the stop of -x at 95 % and a tolerance of
+// one point, the rule the program checks after every run (leaderIsBest on
+// the cells' own runs), against the same rule with its runs placed by the
+// oracle of stop_oracle.h on the same tournaments (same seeds). A wrong
+// answer: a cell more than a point below the best named by the rule at any
+// look, at the end or at the stop; under -x the first cell it names stops
+// the tournament, so that is the stop's cell.
+
+// The budget of the tournaments to the stop, the rule's mixture chosen for
+// it (state.ruleBudget): set per field before its tournaments start.
+int stopBudget = 20000;
+int firstBudget = 200000;  // -b: the oracle's first round, with room to stop
+int64_t stopCells = 50;    // -c: the part plays the fields of at most so many cells
+int fixedBudget = 0;       // -B: the budget of the program's and the oracle's round, in place of twice the oracle's median
+
+struct StopOutcome {
+    bool stopped = false, wrong = false;
+    int runs = 0;
+};
+
+// Whether the rule names a cell on `evidence`, and which.
+bool ruleNames(const std::vector<ValueEvidence>& evidence, int& cell) {
+    cell = evidenceLeader(evidence, verdictMinSeats);
+    return cell >= 0 && evidence[static_cast<std::size_t>(cell)].seats >= verdictMinSeats &&
+           leaderIsBest(evidence, cell, verdictConfidence(), verdictTolerance());
+}
+
+// A tournament to the stop, Face2Face against each opponent in an entry of
+// its own: the program's order by the evidence picks the entry
+// (opponentShares, nextEvidenceEntry) and the grid model the cell (or, for
+// comparison, the draw of a .mem over independent cells); or the oracle both.
+enum class StopDraw { grid, cells, oracle };
+
+StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
+    Game g(f, seed);
+    BayesRandom random(seed ^ 0x9e3779b97f4a7c15ull);
+    GridModel model(priorSeats, guardVerdict);
+    const int k = opponentsOf(f);
+    const double tolerance = verdictTolerance();
+    const int answer = static_cast<int>(std::max_element(f.truth.begin(), f.truth.end()) - f.truth.begin());
+    RunPlan plan;
+    plan.order = RunOrder::byEvidence;
+    plan.runsPerEntry = stopBudget / k;
+    plan.budget = stopBudget;
+    plan.launched.assign(static_cast<std::size_t>(k), 0);
+    for (int j = 0; j < k; ++j) plan.opponents.push_back({j});
+    StopOutcome out;
+    std::vector<ValueEvidence> evidence = evidenceOf(g.tallies, g.cellTexts);
+    while (out.runs < stopBudget) {
+        int64_t cell = 0;
+        int opponent = 0;
+        if (draw == StopDraw::oracle) {
+            const OraclePick pick = oraclePick(f.win, evidence, answer, tolerance);
+            cell = pick.value;
+            opponent = pick.opponent;
+        } else {
+            const std::vector<double> shares =
+                opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, tolerance);
+            opponent = nextEvidenceEntry(plan, shares, random);
+            const int against[] = {opponent};
+            if (draw == StopDraw::cells) {
+                cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, tolerance);
+            } else {
+                model.update(f.grid, k, g.tallies);
+                cell = model.draw(random, against);
+            }
+        }
+        noteLaunched(plan, opponent);
+        g.play(cell, opponent);
+        ++out.runs;
+        evidence = evidenceOf(g.tallies, g.cellTexts);
+        int named = 0;
+        const bool stop = ruleNames(evidence, named);
+        // The rule is checked after every run, so the first cell it names,
+        // at a look or not, is the stop's: the one answer to judge.
+        if (stop) {
+            out.stopped = true;
+            out.wrong = beyondTolerance(f.win, named, tolerance);
+            return out;
+        }
+    }
+    return out;
+}
+
+struct StopSummary {
+    int stopped = 0, wrong = 0;
+    std::vector<int> runs;
+    int at(double q) const {
+        std::vector<int> sorted = runs;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5))];
+    }
+};
+
+// Per draw, the tournaments of one field played to the stop at `budget` runs.
+std::vector<std::vector<StopOutcome>> playAll(const Field& f, int tournaments, int workers, int budget, std::vector<StopDraw> draws) {
+    stopBudget = budget;
+    state.ruleBudget = budget;
+    std::vector<std::vector<StopOutcome>> out(draws.size(), std::vector<StopOutcome>(static_cast<std::size_t>(tournaments)));
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            for (int t = w; t < tournaments; t += workers) {
+                const uint64_t seed = 1000003ull * static_cast<uint64_t>(t + 1);
+                for (std::size_t d = 0; d < draws.size(); ++d) out[d][static_cast<std::size_t>(t)] = playToTheStop(f, seed, draws[d]);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    return out;
+}
+
+StopSummary summaryOf(const std::vector<StopOutcome>& outcomes) {
+    StopSummary s;
+    for (const StopOutcome& o : outcomes) {
+        s.stopped += o.stopped;
+        s.wrong += o.wrong;
+        s.runs.push_back(o.runs);
+    }
+    return s;
+}
+
+// As tuning_bench's tolerance part: a first round of the oracle with room
+// to stop, then the program and the oracle on twice the oracle's median (at
+// least 20,000 runs), so that the rule's mixture suits a stop.
+void playStops(const Field& f, int tournaments, int workers) {
+    const StopSummary first = summaryOf(playAll(f, tournaments, workers, firstBudget, {StopDraw::oracle})[0]);
+    const int budget = fixedBudget > 0 ? fixedBudget : std::max(20000, (2 * first.at(0.5) + 999) / 1000 * 1000);
+    const auto all = playAll(f, tournaments, workers, budget, {StopDraw::grid, StopDraw::cells, StopDraw::oracle});
+    const StopSummary oracle = summaryOf(all[2]);
+    const double n = tournaments;
+    const char* names[] = {"Tornix (modello sulla griglia)", "celle indipendenti (-s=bayes di un .mem)"};
+    for (int d = 0; d < 2; ++d) {
+        const StopSummary a = summaryOf(all[static_cast<std::size_t>(d)]);
+        std::printf("| %s | %s | %d | %.0f %% | %d / %d | %.1f %% | %.0f %% | %d | %.1f %% | %.2f |\n", d == 0 ? f.name.c_str() : "", names[d], budget,
+                    100 * a.stopped / n, a.at(0.5), a.at(0.9), 100 * a.wrong / n, 100 * oracle.stopped / n, oracle.at(0.5), 100 * oracle.wrong / n,
+                    static_cast<double>(a.at(0.5)) / oracle.at(0.5));
+    }
+    std::fflush(stdout);
+}
+
 // The model's own time per run after 20,000 runs, and its memory, on a
 // square grid of `side` x `side` cells (or 36 as 6 x 6).
 void timeTheDraw(int side) {
@@ -511,6 +657,10 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "-p") priorSeats = std::atof(argv[i + 1]);
         if (std::string(argv[i]) == "-f") onlyField = argv[i + 1];
         if (std::string(argv[i]) == "-g") guardVerdict = std::atoi(argv[i + 1]) != 0;
+        if (std::string(argv[i]) == "-s") stopTournaments = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "-b") firstBudget = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "-c") stopCells = std::atoll(argv[i + 1]);
+        if (std::string(argv[i]) == "-B") fixedBudget = std::atoi(argv[i + 1]);
     }
     state.robotCount = 5;  // the robot under test and four opponents
     state.faceToFace = 1;
@@ -518,7 +668,7 @@ int main(int argc, char** argv) {
                 tournaments);
     std::printf("| campo | metodo | 2000 partite | 6000 partite | 20000 partite |\n|---|---|---|---|---|\n");
     for (const Field& f : fields(TORNIX_LANDSCAPES)) {
-        if (f.name.rfind(onlyField, 0) != 0) continue;
+        if (tournaments <= 0 || f.name.rfind(onlyField, 0) != 0) continue;
         const auto results = playField(f, tournaments, workers);
         for (int d = 0; d < drawCount; ++d) {
             std::printf("| %s | %s |", d == 0 ? f.name.c_str() : "", drawNames[d]);
@@ -529,6 +679,19 @@ int main(int argc, char** argv) {
             std::printf("\n");
             std::fflush(stdout);
         }
+    }
+    if (stopTournaments > 0) {
+        state.stopTenths = 950;
+        state.toleranceTenths = 10;
+        std::printf("\n-x -e=1 (95 %%, entro 1 punto), %d tornei per campo: budget, arresti, partite all'arresto "
+                    "(mediana / 90 %%), risposte sbagliate; l'oracolo sugli stessi tornei, e il rapporto delle mediane\n\n",
+                    stopTournaments);
+        std::printf("| campo | sorteggio | budget | arresti | partite | sbagliate | arresti oracolo | partite oracolo | sbagliate oracolo | rapporto |\n|---|---|---|---|---|---|---|---|---|---|\n");
+        for (const Field& f : fields(TORNIX_LANDSCAPES))
+            if (f.name.rfind(onlyField, 0) == 0 && f.grid.cellCount() <= stopCells) playStops(f, stopTournaments, workers);
+        state.stopTenths = 0;
+        state.toleranceTenths = 0;
+        state.ruleBudget = 0;
     }
     std::printf("\nTempo del sorteggio per partita dopo 20000 partite (microsecondi) e memoria (MiB)\n\n| celle | us | MiB |\n|---|---|---|\n");
     for (int side : {6, 20, 100}) timeTheDraw(side);

@@ -19,6 +19,7 @@
 
 #include "bench_draws.h"
 #include "lower_bound.h"
+#include "stop_oracle.h"
 
 #include "match/match_list.h"
 #include "match/run_order.h"
@@ -646,16 +647,8 @@ int partnerOf(const std::vector<std::string>& values, int v, const std::vector<i
     return mine <= 2 * theirs && theirs <= 2 * mine ? partner : -1;
 }
 
-// The oracle: the same rule, its runs placed knowing the true rates. Every
-// run goes to the comparison of the answer (the truly best value, or with a
-// tolerance the leader of the tallies where it is within it) with the
-// rival furthest from the rule's boundary, judged by the rule's own bound on
-// the tallies the true rates would give the seats played so far (each
-// cell's wins its rate times its seats; a comparison still open on the
-// tallies themselves counting as open), and to the cell of the two (value
-// and opponent) whose next seat takes most off its variance at its true
-// rate, unmet cells first: what the oracle knows is where the runs pay, not
-// the luck of the ones to come. Face2Face: the cell's opponent is its entry.
+// The oracle (stop_oracle.h): the same rule, its runs placed knowing the
+// true rates. Face2Face: the cell's opponent is its entry.
 struct OracleTrack {
     int answer = -1;
     std::vector<int32_t> entryOf;  // the entry of each opponent
@@ -668,74 +661,11 @@ void startOracle(OracleTrack& oracle, const Field& f, int32_t entries, int answe
         for (int j : entryOpponents(f, e)) oracle.entryOf[static_cast<size_t>(j)] = e;
 }
 
-// A stratum as the rule sees it, with the wins its true rate `m` gives its
-// `n` seats: the mean and variance of Beta(1 + m n, 1 + (1 - m) n).
-void expectedStratum(double m, double n, double& mean, double& variance) {
-    double wins = m * n + 1, others = (1 - m) * n + 1;
-    mean = wins / (wins + others);
-    variance = wins * others / ((wins + others) * (wins + others) * (wins + others + 1));
-}
-
-// How far the answer's claim against b is from the rule's boundary, in
-// standard errors, on the seats played, each stratum's wins those of its
-// true rate: the rule's sum (an unmet stratum at its worst), shifted by the
-// tolerance.
-double oracleMargin(const Field& f, const std::vector<ValueEvidence>& evidence, int a, int b, double alpha, double tolerance) {
-    double sum = 0, variance = 0;
-    for (int j = 0; j < f.opponents; ++j) {
-        double side[2] = {0, 0};
-        int sides[2] = {a, b};
-        for (int s = 0; s < 2; ++s) {
-            int v = sides[s];
-            double n = evidence[static_cast<size_t>(v)].strata[static_cast<size_t>(j)].seats;
-            if (n <= 0) {
-                side[s] = s == 0 ? 0.0 : 1.0;
-                continue;
-            }
-            double var = 0;
-            expectedStratum(f.rate[static_cast<size_t>(v)][static_cast<size_t>(j)], n, side[s], var);
-            variance += var;
-        }
-        sum += side[0] - side[1];
-    }
-    if (variance <= 0) return -1e300;
-    double k = f.opponents;
-    double z = anytimeThreshold(0.5 * k * k / variance, alpha, ruleMixtureSeats());
-    return (sum + tolerance * k) / std::sqrt(variance) - z;
-}
-
 // The next run of the oracle: its value, and its entry in `entry`.
 int oracleRun(OracleTrack& oracle, const Field& f, const std::vector<std::string>& values, double tolerance, int32_t& entry) {
-    std::vector<ValueEvidence> evidence = evidenceOf(state.valueTallies, values);
-    double alpha = comparisonAlpha(verdictConfidence(), evidence.size());
-    // The rule can name only the leader of the tallies: where it is a value
-    // within the tolerance of the best, the oracle plays for it.
-    int a = oracle.answer;
-    int leader = evidenceLeader(evidence, verdictMinSeats);
-    if (tolerance > 0 && leader >= 0 && !wrongName(f, leader, static_cast<int16_t>(std::lround(tolerance * 1000)))) a = leader;
-    int rival = -1;
-    double lowest = 0;
-    for (int b = 0; b < f.values; ++b) {
-        if (b == a) continue;
-        // A comparison the tallies leave open is open, whatever the true rates promise.
-        double margin = std::min(oracleMargin(f, evidence, a, b, alpha, tolerance),
-                                 claimOpenness(evidence[static_cast<size_t>(a)].strata, evidence[static_cast<size_t>(b)].strata, alpha,
-                                               std::max(tolerance, 1e-9)));
-        if (rival < 0 || margin < lowest) rival = b, lowest = margin;
-    }
-    int bestV = a, bestJ = 0;
-    double best = -1;
-    for (int v : {a, rival})
-        for (int j = 0; j < f.opponents; ++j) {
-            double n = evidence[static_cast<size_t>(v)].strata[static_cast<size_t>(j)].seats, mean = 0, now = 0, then = 0;
-            double m = f.rate[static_cast<size_t>(v)][static_cast<size_t>(j)];
-            expectedStratum(m, n, mean, now);
-            expectedStratum(m, n + 1, mean, then);
-            double drop = n <= 0 ? 1e300 : now - then;
-            if (drop > best) best = drop, bestV = v, bestJ = j;
-        }
-    entry = oracle.entryOf[static_cast<size_t>(bestJ)];
-    return bestV;
+    OraclePick pick = oraclePick(f.rate, evidenceOf(state.valueTallies, values), oracle.answer, tolerance);
+    entry = oracle.entryOf[static_cast<size_t>(pick.opponent)];
+    return pick.value;
 }
 
 StopOutcome playStopTournament(const Field& f, const Method& m, int budget, uint64_t seed, int oracleAnswer = -1) {

@@ -227,3 +227,29 @@ TEST(Grid, ResumeOfALargeGridRefusesThePoolDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// -x with a tolerance of a point on a small grid: the stop comes before the
+// budget and names the strongest cell in the tolerance's words, on the stop
+// line and in the verdict that follows it.
+TEST(Grid, StopWithinAToleranceNamesACellInItsWords) {
+    TempDir dir;
+    layOutGrid(dir, 3, 400, "range 3 13\nback 2 12\n");
+    RunResult r = tornix(dir.path(), {"-f", "-x", "-e=1", "-s=bayes"}, {.input = "\n\n"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::size_t stop = r.out.find("Torneo concluso dopo ");
+    ASSERT_NE(stop, std::string::npos) << r.out;
+    const std::string line = r.out.substr(stop, r.out.find('\n', stop) - stop);
+    const std::smatch m = [&] {
+        std::smatch found;
+        std::regex_match(line, found, std::regex("Torneo concluso dopo ([0-9]+) partite su 1200: (.*)"));
+        return found;
+    }();
+    ASSERT_FALSE(m.empty()) << line;
+    EXPECT_LT(std::stol(m[1]), 1200);
+    EXPECT_EQ(m[2].str(), "3,2 e' entro 1 punto dal migliore (95 %)");
+    EXPECT_NE(r.out.find(line + "\n 3,2 e' entro 1 punto dal migliore (95 %)\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
