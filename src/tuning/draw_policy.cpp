@@ -56,7 +56,11 @@ const char* drawGridValue(const ValueTallies& tallies, int32_t entry, int32_t& s
 }
 
 const char* drawBayesValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
-    if (state.parameterGrid.active()) return drawGridValue(tallies, entry, slot);
+    // Under -x the runs must settle the stop's claim against every rival; the
+    // grid's model keeps its runs off the cells it rates poorly, and a rival
+    // never met is never settled. A grid then plays the draw of its cells as
+    // independent values, which plays the rule's least settled rival.
+    if (state.parameterGrid.active() && state.stopTenths == 0) return drawGridValue(tallies, entry, slot);
     const std::vector<std::string>& values = poolDistinctValues();
     int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry), verdictTolerance());
     slot = slotOf(values[static_cast<std::size_t>(chosen)]);
