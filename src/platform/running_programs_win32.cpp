@@ -23,10 +23,6 @@
 
 namespace {
 
-// The code of a program ended by Tornix or by an interrupt, as Windows
-// gives a program ended by Ctrl-C.
-constexpr UINT endedCode = windowsInterruptedCode;
-
 constexpr int slots = 80;  // the most lanes (64), the counting program, and room to spare
 std::atomic<ProgramId> running[slots] = {};
 
@@ -39,8 +35,8 @@ std::recursive_mutex& heldLock() {
 
 void end(ProgramId slot) {
     const ProgramId handle = slot & ~(processNotJob | wholeRunMark);
-    if ((slot & processNotJob) != 0) TerminateProcess(reinterpret_cast<HANDLE>(handle), endedCode);
-    else TerminateJobObject(reinterpret_cast<HANDLE>(handle), endedCode);
+    if ((slot & processNotJob) != 0) TerminateProcess(reinterpret_cast<HANDLE>(handle), windowsInterruptedCode);
+    else TerminateJobObject(reinterpret_cast<HANDLE>(handle), windowsInterruptedCode);
 }
 
 // Every program noted, under the lock.
@@ -110,7 +106,7 @@ void deferInterrupts(bool on) {
 
 Interrupt pendingInterrupt() { return Interrupt{pending.load()}; }
 
-int interruptExitCode(Interrupt) { return static_cast<int>(endedCode); }
+int interruptExitCode(Interrupt) { return static_cast<int>(windowsInterruptedCode); }
 
 void endProcessByInterrupt(Interrupt interrupt) {
     leaveConsole();
