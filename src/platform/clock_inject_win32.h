@@ -61,6 +61,21 @@ std::string loadClockDll(void* process, const std::string& dllPath);
 std::string starter64CommandLine(const std::string& starterPath, const std::string& gamePath,
                                  const std::string& gameCommandLine);
 
+// The runner's side of preload.h (its Windows form is in this file): what
+// it does for one start given a clock library.
+struct ClockLoad {
+    std::string dll;  // loaded into the suspended process; "" for none
+};
+
+// For a start of the program at `path` given `preload` (RunOptions.preload):
+// `application` and `line`, the program and command line CreateProcessW is
+// given, become the starter's when the game needs one.
+ClockLoad clockLoadFor(const std::string& preload, const std::string& path, std::wstring& application,
+                       std::wstring& line);
+// Loads the DLL of `load` into the suspended `process`; a failure is seen
+// later, by the game's missing mark.
+void loadClock(const ClockLoad& load, void* process);
+
 // The notices of a game that plays with the real clock (the Windows forms
 // of the Linux ones), for the start screen.
 inline constexpr char clockDllMissingNotice32[] =

@@ -11,8 +11,8 @@
 // closed only once it is forgotten, so that the handler never ends a
 // handle the system has since given to something else.
 #include "platform/interrupts.h"
-#include "platform/interrupts_win32.h"
 #include "platform/running_programs.h"
+#include "platform/running_programs_win32.h"
 #include "platform/spawn_win32.h"
 
 #include <windows.h>
@@ -141,3 +141,8 @@ void killRunningPrograms() {
     std::lock_guard<std::recursive_mutex> held(heldLock());
     endEveryProgram();
 }
+
+// Every program of a run lives in a job that ends with this process: no
+// group is left running for a later start to end.
+void recordProgramsIn(std::string_view) {}
+void endRecordedPrograms(std::string_view, std::string_view) {}

@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock_inject_win32.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/host_programs.h"
-#include "platform/preload_win32.h"
 #include "platform/running_programs.h"
 #include "platform/text_win32.h"
 
