@@ -23,7 +23,8 @@ enum class GameClock {
     notAProgram,   // unreadable, or not a Windows program of this machine's kinds
 };
 
-// Reads the PE header and import table of the program at `path` (UTF-8).
+// Reads the PE header and import table of the program at `path` (a name as
+// the file layer takes it, see wideText).
 // A C runtime DLL is msvcrt.dll, a compiler's msvcr*.dll, crtdll.dll,
 // ucrtbase.dll or api-ms-win-crt-time-*.dll; its time functions are time,
 // _time32 and _time64.
@@ -46,7 +47,7 @@ struct GameClockRoute {
 // from a C runtime DLL, or that this program cannot reach, gets no DLL.
 GameClockRoute gameClockRoute(std::string_view path);
 
-// Loads the DLL at `dllPath` (absolute, UTF-8) into `process`, a process
+// Loads the DLL at `dllPath` (absolute) into `process`, a process
 // created suspended whose bitness is this program's, and waits for the load
 // to end, before the caller resumes the main thread. The process handle needs
 // the rights to create a thread and to write and query its memory (the
