@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/clock_inject_win32.h"
+#include "platform/text_win32.h"
 
 namespace {
 
@@ -40,16 +41,6 @@ const wchar_t* afterFirstWord(const wchar_t* line) {
     return line;
 }
 
-std::string narrow(const std::wstring& text) {
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
-                            nullptr);
-    return result;
-}
-
 DWORD refuse(const std::string& why) {
     std::fprintf(stderr, "tornix_start64: %s\n", why.c_str());
     return failed;
@@ -65,7 +56,7 @@ DWORD startGame(const std::wstring& game, std::wstring commandLine, const std::s
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(game.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &started))
-        return refuse(narrow(game) + " non avviato, errore di sistema " + std::to_string(GetLastError()));
+        return refuse(narrowText(game) + " non avviato, errore di sistema " + std::to_string(GetLastError()));
     const std::string failure = loadClockDll(started.hProcess, dll);
     DWORD code = failed;
     if (!failure.empty()) {

@@ -22,8 +22,8 @@
 #include "platform/files.h"
 #include "platform/host_programs.h"
 #include "platform/interrupts.h"
-#include "platform/interrupts_win32.h"
 #include "platform/running_programs.h"
+#include "platform/running_programs_win32.h"
 #include "platform/spawn_win32.h"
 
 namespace {

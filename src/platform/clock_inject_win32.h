@@ -23,7 +23,8 @@ enum class GameClock {
     notAProgram,   // unreadable, or not a Windows program of this machine's kinds
 };
 
-// Reads the PE header and import table of the program at `path` (UTF-8).
+// Reads the PE header and import table of the program at `path` (a name as
+// the file layer takes it, see wideText).
 // A C runtime DLL is msvcrt.dll, a compiler's msvcr*.dll, crtdll.dll,
 // ucrtbase.dll or api-ms-win-crt-time-*.dll; its time functions are time,
 // _time32 and _time64.
@@ -46,7 +47,7 @@ struct GameClockRoute {
 // from a C runtime DLL, or that this program cannot reach, gets no DLL.
 GameClockRoute gameClockRoute(std::string_view path);
 
-// Loads the DLL at `dllPath` (absolute, UTF-8) into `process`, a process
+// Loads the DLL at `dllPath` (absolute) into `process`, a process
 // created suspended whose bitness is this program's, and waits for the load
 // to end, before the caller resumes the main thread. The process handle needs
 // the rights to create a thread and to write and query its memory (the
@@ -60,6 +61,21 @@ std::string loadClockDll(void* process, const std::string& dllPath);
 // `gameCommandLine`, unchanged after the game's full path.
 std::string starter64CommandLine(const std::string& starterPath, const std::string& gamePath,
                                  const std::string& gameCommandLine);
+
+// The runner's side of preload.h (its Windows form is in this file): what
+// it does for one start given a clock library.
+struct ClockLoad {
+    std::string dll;  // loaded into the suspended process; "" for none
+};
+
+// For a start of the program at `path` given `preload` (RunOptions.preload):
+// `application` and `line`, the program and command line CreateProcessW is
+// given, become the starter's when the game needs one.
+ClockLoad clockLoadFor(const std::string& preload, const std::string& path, std::wstring& application,
+                       std::wstring& line);
+// Loads the DLL of `load` into the suspended `process`; a failure is seen
+// later, by the game's missing mark.
+void loadClock(const ClockLoad& load, void* process);
 
 // The notices of a game that plays with the real clock (the Windows forms
 // of the Linux ones), for the start screen.

@@ -30,3 +30,11 @@ void consoleAfterChild();
 bool screenLost();
 // Text on standard error, where it shows when the screen is lost.
 void errorPrint(const char* text);
+
+// Where the screen stands, kept here for the system's own console file,
+// which places the cursor: the row it is moved to, a cleared screen, and
+// the lowest row shown since the screen was cleared (0 while nothing was
+// placed), below which the prompt goes when the program leaves.
+void noteCursorRow(int row);
+void noteScreenCleared();
+int lowestRowShown();

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -103,27 +102,6 @@ void screenCode(const char* code) {
     if (screenIsTerminal()) std::fputs(code, stdout);
 }
 
-// Where the screen stands on a terminal, from the first placement on: the
-// cursor's row and the lowest row written since the screen was cleared, so
-// that a program ended by a signal leaves the shell's prompt below them.
-int cursorRow = 0;  // 0 while nothing was placed
-int lowestRow = 0;
-
-void moveToRow(int row) {
-    cursorRow = row;
-    if (row > lowestRow) lowestRow = row;
-}
-
-// A terminal scrolls past its last row, so a row counted past it only says
-// that the prompt belongs at the bottom.
-void countLineEnds(const char* format, va_list args) {
-    if (cursorRow == 0 || !screenIsTerminal()) return;
-    char text[1024];
-    const int n = std::vsnprintf(text, sizeof text, format, args);
-    for (int i = 0; i < n && i < static_cast<int>(sizeof text) - 1; ++i)
-        if (text[i] == '\n') moveToRow(cursorRow + 1);
-}
-
 }  // namespace
 
 void restoreTerminal() {
@@ -133,28 +111,15 @@ void restoreTerminal() {
     }
 }
 
-void screenPrint(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list counted;
-    va_copy(counted, args);
-    std::vprintf(format, args);
-    countLineEnds(format, counted);
-    va_end(counted);
-    va_end(args);
-}
-
 void clearScreen() {
     screenCode("\x1b[2J\x1b[H");
-    if (!screenIsTerminal()) return;
-    lowestRow = 0;
-    moveToRow(1);
+    if (screenIsTerminal()) noteScreenCleared();
 }
 
 void gotoXY(int col, int row) {
     if (!screenIsTerminal()) return;
     std::printf("\x1b[%d;%dH", row, col);
-    moveToRow(row);
+    noteCursorRow(row);
 }
 
 void clearToEndOfLine() { screenCode("\x1b[K"); }
@@ -200,14 +165,10 @@ void consoleAfterChild() {
     if (keyModeWanted) enterKeyMode();
 }
 
-bool screenLost() { return std::fflush(stdout) != 0 || std::ferror(stdout) != 0; }
-
-void errorPrint(const char* text) { std::fputs(text, stderr); }
-
 void leaveScreen() {
     // The shell's prompt goes below everything the screen shows, not over
     // the progress line.
-    if (cursorRow > 0 && screenIsTerminal()) std::printf("\x1b[%d;1H\n", lowestRow);
+    if (lowestRowShown() > 0 && screenIsTerminal()) std::printf("\x1b[%d;1H\n", lowestRowShown());
     std::fflush(nullptr);
     restoreTerminal();
 }

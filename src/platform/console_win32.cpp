@@ -7,11 +7,10 @@
 
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "platform/interrupts.h"
-#include "platform/interrupts_win32.h"
+#include "platform/running_programs_win32.h"
 
 namespace {
 
@@ -39,25 +38,6 @@ bool ansiScreen() {
 
 int peeked = -1;  // a byte read ahead by keyPending (redirected input)
 bool inputEnded = false;
-
-// Where the screen stands on a console, from the first placement on: the
-// cursor's row and the lowest row written since the screen was cleared, so
-// that a program ended by an interrupt leaves the prompt below them.
-int cursorRow = 0;  // 0 while nothing was placed
-int lowestRow = 0;
-
-void moveToRow(int row) {
-    cursorRow = row;
-    if (row > lowestRow) lowestRow = row;
-}
-
-void countLineEnds(const char* format, va_list args) {
-    if (cursorRow == 0 || !screenIsTerminal()) return;
-    char text[1024];
-    const int n = std::vsnprintf(text, sizeof text, format, args);
-    for (int i = 0; i < n && i < static_cast<int>(sizeof text) - 1; ++i)
-        if (text[i] == '\n') moveToRow(cursorRow + 1);
-}
 
 // The console API's view of the screen: the visible window of its buffer.
 bool screenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
@@ -137,17 +117,6 @@ bool screenIsTerminal() {
     return yes;
 }
 
-void screenPrint(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list counted;
-    va_copy(counted, args);
-    std::vprintf(format, args);
-    countLineEnds(format, counted);
-    va_end(counted);
-    va_end(args);
-}
-
 void clearScreen() {
     if (!screenIsTerminal()) return;
     if (ansiScreen()) {
@@ -158,8 +127,7 @@ void clearScreen() {
         fillFrom(top, static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(rows));
         SetConsoleCursorPosition(output(), top);
     }
-    lowestRow = 0;
-    moveToRow(1);
+    noteScreenCleared();
 }
 
 void gotoXY(int col, int row) {
@@ -170,7 +138,7 @@ void gotoXY(int col, int row) {
         const COORD at = {static_cast<SHORT>(col - 1), static_cast<SHORT>(info.srWindow.Top + row - 1)};
         SetConsoleCursorPosition(output(), at);
     }
-    moveToRow(row);
+    noteCursorRow(row);
 }
 
 void clearToEndOfLine() {
@@ -217,13 +185,9 @@ void consoleBeforeChild() { std::fflush(nullptr); }
 
 void consoleAfterChild() {}
 
-bool screenLost() { return std::fflush(stdout) != 0 || std::ferror(stdout) != 0; }
-
-void errorPrint(const char* text) { std::fputs(text, stderr); }
-
 void leaveConsole() {
-    if (cursorRow > 0 && screenIsTerminal()) {
-        gotoXY(1, lowestRow);
+    if (lowestRowShown() > 0 && screenIsTerminal()) {
+        gotoXY(1, lowestRowShown());
         std::fputs("\n", stdout);
     }
     std::fflush(nullptr);

@@ -249,3 +249,22 @@ bool removeDirectoryWhole(std::string_view path, std::string_view last, std::str
     if (stayed != nullptr) *stayed = left;
     return removed;
 }
+
+// The same words on every system; a code the system lacks is left out.
+std::string failureReasonOf(int code) {
+    switch (code) {
+    case EACCES:
+    case EPERM: return "permesso negato";
+    case EROFS: return "file system in sola lettura";
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return "disco pieno";
+    case ENOENT:
+    case ENOTDIR: return "percorso inesistente";
+    case ENAMETOOLONG: return "nome troppo lungo";
+    case ENOTEMPTY: return "directory non vuota";
+    default: return std::strerror(code);
+    }
+}

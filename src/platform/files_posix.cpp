@@ -319,19 +319,3 @@ FileSystem& hostFileSystem() {
     static FileSystem* const host = new PosixFileSystem();
     return *host;
 }
-
-
-std::string failureReasonOf(int code) {
-    switch (code) {
-    case EACCES:
-    case EPERM: return "permesso negato";
-    case EROFS: return "file system in sola lettura";
-    case ENOSPC:
-    case EDQUOT: return "disco pieno";
-    case ENOENT:
-    case ENOTDIR: return "percorso inesistente";
-    case ENAMETOOLONG: return "nome troppo lungo";
-    case ENOTEMPTY: return "directory non vuota";
-    default: return std::strerror(code);
-    }
-}

@@ -314,17 +314,3 @@ FileSystem& hostFileSystem() {
     static FileSystem* const host = new Win32FileSystem();
     return *host;
 }
-
-std::string failureReasonOf(int code) {
-    switch (code) {
-    case EACCES:
-    case EPERM: return "permesso negato";
-    case EROFS: return "file system in sola lettura";
-    case ENOSPC: return "disco pieno";
-    case ENOENT:
-    case ENOTDIR: return "percorso inesistente";
-    case ENAMETOOLONG: return "nome troppo lungo";
-    case ENOTEMPTY: return "directory non vuota";
-    default: return std::strerror(code);
-    }
-}

@@ -11,8 +11,8 @@
 // closed only once it is forgotten, so that the handler never ends a
 // handle the system has since given to something else.
 #include "platform/interrupts.h"
-#include "platform/interrupts_win32.h"
 #include "platform/running_programs.h"
+#include "platform/running_programs_win32.h"
 #include "platform/spawn_win32.h"
 
 #include <windows.h>
@@ -22,10 +22,6 @@
 #include <mutex>
 
 namespace {
-
-// The code of a program ended by Tornix or by an interrupt, as Windows
-// gives a program ended by Ctrl-C.
-constexpr UINT endedCode = windowsInterruptedCode;
 
 constexpr int slots = 80;  // the most lanes (64), the counting program, and room to spare
 std::atomic<ProgramId> running[slots] = {};
@@ -39,8 +35,8 @@ std::recursive_mutex& heldLock() {
 
 void end(ProgramId slot) {
     const ProgramId handle = slot & ~(processNotJob | wholeRunMark);
-    if ((slot & processNotJob) != 0) TerminateProcess(reinterpret_cast<HANDLE>(handle), endedCode);
-    else TerminateJobObject(reinterpret_cast<HANDLE>(handle), endedCode);
+    if ((slot & processNotJob) != 0) TerminateProcess(reinterpret_cast<HANDLE>(handle), windowsInterruptedCode);
+    else TerminateJobObject(reinterpret_cast<HANDLE>(handle), windowsInterruptedCode);
 }
 
 // Every program noted, under the lock.
@@ -110,7 +106,7 @@ void deferInterrupts(bool on) {
 
 Interrupt pendingInterrupt() { return Interrupt{pending.load()}; }
 
-int interruptExitCode(Interrupt) { return static_cast<int>(endedCode); }
+int interruptExitCode(Interrupt) { return static_cast<int>(windowsInterruptedCode); }
 
 void endProcessByInterrupt(Interrupt interrupt) {
     leaveConsole();
@@ -145,3 +141,8 @@ void killRunningPrograms() {
     std::lock_guard<std::recursive_mutex> held(heldLock());
     endEveryProgram();
 }
+
+// Every program of a run lives in a job that ends with this process: no
+// group is left running for a later start to end.
+void recordProgramsIn(std::string_view) {}
+void endRecordedPrograms(std::string_view, std::string_view) {}

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock_inject_win32.h"
 #include "platform/command_line.h"
 #include "platform/command_runner.h"
-#include "platform/preload_win32.h"
 #include "platform/running_programs.h"
 
 // Handles are multiples of 4: the table of running programs keeps two marks

@@ -27,18 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock_inject_win32.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/host_programs.h"
-#include "platform/preload_win32.h"
 #include "platform/running_programs.h"
 #include "platform/text_win32.h"
 
 namespace {
-
-// The exit code of a program ended by Tornix, as Windows gives a program ended by Ctrl-C.
-constexpr unsigned programEnded = windowsInterruptedCode;
 
 // --- Program lookup ---
 
@@ -344,7 +341,7 @@ DWORD processesLeftIn(HANDLE job) {
 // beyond a few seconds: it can no longer run a line of its own.
 void endWholeJob(HANDLE job) {
     if (processesLeftIn(job) == 0) return;
-    TerminateJobObject(job, static_cast<UINT>(programEnded));
+    TerminateJobObject(job, windowsInterruptedCode);
     for (DWORD waited = 0; processesLeftIn(job) != 0 && waited < 5000; waited += 5) Sleep(5);
 }
 
@@ -446,8 +443,8 @@ bool startProgram(const std::string& path, const CommandLine& command, const Run
 }
 
 void killProgram(const StartedProgram& started) {
-    if (started.job != nullptr) TerminateJobObject(started.job, static_cast<UINT>(programEnded));
-    else TerminateProcess(started.process, static_cast<UINT>(programEnded));
+    if (started.job != nullptr) TerminateJobObject(started.job, windowsInterruptedCode);
+    else TerminateProcess(started.process, windowsInterruptedCode);
 }
 
 int endOfProgram(StartedProgram& started) {

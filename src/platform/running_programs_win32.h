@@ -1,4 +1,6 @@
-// Between the console and the interrupts on Windows. Windows only.
+// Between the console, the interrupts and the table of running programs on
+// Windows (running_programs_win32.cpp; leaveConsole in console_win32.cpp).
+// Windows only.
 #pragma once
 
 #include <windows.h>
