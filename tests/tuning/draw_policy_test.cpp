@@ -13,6 +13,7 @@
 #include "state/tournament_state.h"
 #include "support/state_fixture.h"
 #include "tuning/balanced_estimate.h"
+#include "tuning/value_tallies.h"
 #include "tuning/value_pool.h"
 
 namespace {
@@ -92,6 +93,38 @@ TEST_F(DrawPolicyTest, BayesPolicyFollowsTheBalancedShares) {
     int32_t slot = -1;
     for (int i = 0; i < 2000; ++i) forty += std::string(drawRunValue(tallies, 0, slot)) == "40";
     EXPECT_GT(forty, 1000);
+}
+
+// Under -x the stop must settle its claim against every rival cell, and
+// the grid's model keeps the runs off the cells it thinks poor: a grid's
+// runs are then drawn as a .mem's values are, draw for draw, on the same
+// tallies; without -x the model draws them.
+TEST_F(DrawPolicyTest, UnderTheStopAGridIsDrawnAsIndependentValues) {
+    state.drawPolicy = bayesDraw;
+    state.robotCount = 3;
+    state.faceToFace = 1;
+    seatOf(0, 0) = 0;
+    seatOf(0, 1) = 1;
+    setPool({"0", "1", "2", "3"});
+    ValueTallies tallies;
+    for (int i = 0; i < 200; ++i) tallySeat(tallies, "1", "0-1", i < 4 ? SeatOutcome::win : SeatOutcome::loss);
+    for (int i = 0; i < 400; ++i) tallySeat(tallies, "2", "0-1", i % 10 < 8 ? SeatOutcome::win : SeatOutcome::loss);
+    for (int i = 0; i < 300; ++i) tallySeat(tallies, "3", "0-2", i % 10 < 7 ? SeatOutcome::win : SeatOutcome::loss);
+    auto draws = [&] {
+        seedRunDraw();
+        runDrawRandom().seed64(3);
+        std::string drawn;
+        int32_t slot = -1;
+        for (int i = 0; i < 300; ++i) drawn += drawRunValue(tallies, 0, slot);
+        return drawn;
+    };
+    state.stopTenths = 950;
+    const std::string asValues = draws();
+    state.parameterGrid.names = {"a"};
+    state.parameterGrid.values = {{"0", "1", "2", "3"}};
+    EXPECT_EQ(draws(), asValues);
+    state.stopTenths = 0;
+    EXPECT_NE(draws(), asValues);
 }
 
 }  // namespace
