@@ -75,7 +75,7 @@ constexpr const char* endingMark = "tornix.fine";
 
 // The mark as it is made, before it has its name (see the file lock): a
 // tournament killed just then leaves it alone in its WorkDir.
-const std::string makingMark = std::string(workDirMark) + ".nuovo";
+std::string makingMark() { return std::string(workDirMark) + ".nuovo"; }
 
 // The groups of the runs' programs, for a start after this tournament was killed.
 constexpr const char* programRecord = "tornix.gruppi";
@@ -90,7 +90,7 @@ void takeMarkAway(const std::string& mark) {
 // clean-up renamed it, or as it was being made; "" when a tournament holds
 // it or there is none.
 std::string deadMark() {
-    for (const std::string& name : {std::string(workDirMark), std::string(endingMark), makingMark}) {
+    for (const std::string& name : {std::string(workDirMark), std::string(endingMark), makingMark()}) {
         const std::string mark = inWorkDir(name);
         const LockHolder holder = FileLock::test(mark);
         if (holder == LockHolder::nobody) return mark;

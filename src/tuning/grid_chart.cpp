@@ -1,6 +1,6 @@
 // The heat map. Plain SVG 1.1 like the per-value chart: every colour and
 // size on the element, no script, no style sheet. Outside texts (values, the
-// tournament's name) are escaped, bytes past ASCII shown as Latin-1.
+// tournament's name) are escaped as the per-value chart escapes them.
 #include "tuning/grid_chart.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "tuning/svg_text.h"
 #include "tuning/value_tallies.h"
 
 namespace {
@@ -23,35 +24,12 @@ constexpr const char* greyColour = "#6b7785";
 constexpr const char* unplayedColour = "#e4e7eb";
 constexpr const char* frameColour = "#e07b24";
 
-std::string num(double v) {
-    long long tenths = std::llround(v * 10);
-    long long whole = std::llabs(tenths) / 10, tenth = std::llabs(tenths) % 10;
-    char text[32];
-    if (tenth == 0) std::snprintf(text, sizeof text, "%s%lld", tenths < 0 ? "-" : "", whole);
-    else std::snprintf(text, sizeof text, "%s%lld.%lld", tenths < 0 ? "-" : "", whole, tenth);
-    return text;
-}
-
-std::string xml(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else if (c < 0x20) out += '?';
-        else if (c >= 0x80) out += "&#" + std::to_string(c) + ";";
-        else out += static_cast<char>(c);
-    }
-    return out;
-}
-
 std::string text(double x, double y, const std::string& body, const std::string& attributes) {
-    return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + attributes + ">" + body + "</text>\n";
+    return "<text x=\"" + svgNumber(x) + "\" y=\"" + svgNumber(y) + "\" " + attributes + ">" + body + "</text>\n";
 }
 
 std::string rect(double x, double y, double w, double h, const std::string& attributes) {
-    return "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) + "\" " + attributes;
+    return "<rect x=\"" + svgNumber(x) + "\" y=\"" + svgNumber(y) + "\" width=\"" + svgNumber(w) + "\" height=\"" + svgNumber(h) + "\" " + attributes;
 }
 
 // A share's colour: blue at 0 %, pale yellow at 50 %, red at 100 %.
@@ -142,17 +120,17 @@ std::string header(const ChartInput& in, const ParameterGrid& grid, const MapLay
     int64_t seats = 0;
     for (const ValueResult& r : in.results) seats += r.counts.seats();
     const std::string grey = "font-size=\"12\" fill=\"" + std::string(greyColour) + "\"";
-    const std::string title = xml(in.tournamentName) + ": " + std::to_string(seats) + " partite del robot in prova";
-    std::string svg = "<title>" + title + ". " + xml(in.verdict) + "</title>\n";
+    const std::string title = xmlText(in.tournamentName) + ": " + std::to_string(seats) + " partite del robot in prova";
+    std::string svg = "<title>" + title + ". " + xmlText(in.verdict) + "</title>\n";
     svg += rect(0, 0, l.width, l.height, "fill=\"#ffffff\"/>\n");
     svg += text(24, 30, title, "font-size=\"18\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"");
-    svg += text(24, 54, xml(in.verdict), "class=\"verdict\" font-size=\"14\" fill=\"" + std::string(inkColour) + "\"");
+    svg += text(24, 54, xmlText(in.verdict), "class=\"verdict\" font-size=\"14\" fill=\"" + std::string(inkColour) + "\"");
     svg += text(24, 78, "Colore: vittorie in %, bilanciate sugli incontri (blu 0 %, giallo 50 %, rosso 100 %).", grey);
     svg += text(24, 96, "Punto: cella con meno di " + std::to_string(verdictMinSeats) + " partite. Grigio: mai giocata.", grey);
     std::string held;
     for (std::size_t p = 0; p < grid.names.size(); ++p) {
         if (p == l.axes.across || p == l.axes.down || l.named.empty()) continue;
-        held += (held.empty() ? "" : ", ") + xml(grid.names[p]) + "=" + xml(grid.values[p][static_cast<std::size_t>(l.named[p])]);
+        held += (held.empty() ? "" : ", ") + xmlText(grid.names[p]) + "=" + xmlText(grid.values[p][static_cast<std::size_t>(l.named[p])]);
     }
     if (!held.empty()) svg += text(24, 114, "Gli altri parametri alla cella nominata: " + held + ".", grey);
     svg += rect(24, 122, 11, 11, "fill=\"none\" stroke=\"" + std::string(frameColour) + "\" stroke-width=\"2\"/>\n");
@@ -170,19 +148,19 @@ std::string axesLabels(const ParameterGrid& grid, const MapLayout& l) {
     for (std::size_t v = 0; v < across.size(); ++v) {
         if (l.across[v] % everyAcross != 0) continue;
         const double x = left + l.cell * (static_cast<double>(l.across[v]) + 0.5);
-        svg += text(x, top - 6, xml(across[v]), "class=\"across\" text-anchor=\"middle\" " + label);
+        svg += text(x, top - 6, xmlText(across[v]), "class=\"across\" text-anchor=\"middle\" " + label);
     }
     const std::size_t everyDown = static_cast<std::size_t>(std::max(1.0, std::ceil(14 / l.cell)));
     for (std::size_t v = 0; v < down.size(); ++v) {
         if (l.down[v] % everyDown != 0) continue;
         const double y = top + l.cell * (static_cast<double>(l.down[v]) + 0.5) + 4;
-        svg += text(left - 6, y, xml(down[v]), "class=\"down\" text-anchor=\"end\" " + label);
+        svg += text(left - 6, y, xmlText(down[v]), "class=\"down\" text-anchor=\"end\" " + label);
     }
     const std::string name = "font-size=\"13\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"";
-    svg += text(left + l.cell * static_cast<double>(across.size()) / 2, top - 22, xml(grid.names[l.axes.across]),
+    svg += text(left + l.cell * static_cast<double>(across.size()) / 2, top - 22, xmlText(grid.names[l.axes.across]),
                 "text-anchor=\"middle\" " + name);
     const double mid = top + l.cell * static_cast<double>(down.size()) / 2;
-    svg += text(20, mid, xml(grid.names[l.axes.down]), "text-anchor=\"middle\" transform=\"rotate(-90 20 " + num(mid) + ")\" " + name);
+    svg += text(20, mid, xmlText(grid.names[l.axes.down]), "text-anchor=\"middle\" transform=\"rotate(-90 20 " + svgNumber(mid) + ")\" " + name);
     return svg;
 }
 
@@ -193,10 +171,10 @@ std::string cellSquare(const ValueResult& r, const ParameterGrid& grid, const st
     const bool few = r.counts.seats() < verdictMinSeats;
     std::string svg = rect(x, y, l.cell, l.cell, "class=\"" + std::string(few ? "cell few" : "cell") + "\" fill=\"" + fill +
                                                      "\" stroke=\"#ffffff\" stroke-width=\"0.5\">");
-    svg += "<title>" + xml(cellName(grid, at)) + ": " + intervalText(r) + "</title></rect>\n";
+    svg += "<title>" + xmlText(cellName(grid, at)) + ": " + intervalText(r) + "</title></rect>\n";
     if (few && r.balanced.known)
-        svg += "<circle class=\"few\" cx=\"" + num(x + l.cell / 2) + "\" cy=\"" + num(y + l.cell / 2) + "\" r=\"" +
-               num(std::max(1.0, l.cell / 8)) + "\" fill=\"" + inkColour + "\"/>\n";
+        svg += "<circle class=\"few\" cx=\"" + svgNumber(x + l.cell / 2) + "\" cy=\"" + svgNumber(y + l.cell / 2) + "\" r=\"" +
+               svgNumber(std::max(1.0, l.cell / 8)) + "\" fill=\"" + inkColour + "\"/>\n";
     return svg;
 }
 
@@ -211,7 +189,7 @@ std::string frame(const MapLayout& l) {
 std::string namedLine(const ChartInput& in, const ParameterGrid& grid, const MapLayout& l) {
     if (l.named.empty() || in.named >= in.results.size()) return "";
     const double y = top + l.cell * static_cast<double>(grid.values[l.axes.down].size()) + 28;
-    return text(24, y, "Cella nominata: " + xml(cellName(grid, l.named)) + ": " + intervalText(in.results[in.named]),
+    return text(24, y, "Cella nominata: " + xmlText(cellName(grid, l.named)) + ": " + intervalText(in.results[in.named]),
                 "class=\"named\" font-size=\"13\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"");
 }
 
@@ -261,8 +239,8 @@ std::string gridChartSvg(const ChartInput& in, const ParameterGrid& grid) {
     const std::vector<std::vector<int>> at = coordinatesOf(in, grid);
     const MapLayout l = layOut(in, grid, at);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + num(l.width) + "\" height=\"" + num(l.height) +
-           "\" viewBox=\"0 0 " + num(l.width) + " " + num(l.height) + "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + svgNumber(l.width) + "\" height=\"" + svgNumber(l.height) +
+           "\" viewBox=\"0 0 " + svgNumber(l.width) + " " + svgNumber(l.height) + "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\">\n";
     svg += header(in, grid, l);
     svg += axesLabels(grid, l);
     for (std::size_t i = 0; i < in.results.size(); ++i)

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tuning/svg_text.h"
+
 namespace {
 
 constexpr double minLeft = 74;       // room for the percent labels and the axis title
@@ -21,66 +23,6 @@ constexpr const char* barColour = "#5b8cc8";
 constexpr const char* topColour = "#e07b24";
 constexpr const char* inkColour = "#1f2933";
 constexpr const char* greyColour = "#6b7785";
-
-// A coordinate with at most one decimal, with a dot whatever the locale.
-std::string num(double v) {
-    long long tenths = std::llround(v * 10);
-    long long whole = std::llabs(tenths) / 10, tenth = std::llabs(tenths) % 10;
-    char text[32];
-    if (tenth == 0) std::snprintf(text, sizeof text, "%s%lld", tenths < 0 ? "-" : "", whole);
-    else std::snprintf(text, sizeof text, "%s%lld.%lld", tenths < 0 ? "-" : "", whole, tenth);
-    return text;
-}
-
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not the
-// shortest form of a character that XML allows: overlong forms, surrogates,
-// code points past U+10FFFF and U+FFFE, U+FFFF would make the document one
-// that no XML reader accepts.
-std::size_t utf8Length(const std::string& s, std::size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) low = 0xA0;
-        if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) low = 0x90;
-        if (c == 0xF4) high = 0x8F;
-    }
-    if (n == 0 || i + n > s.size()) return 0;
-    unsigned char second = static_cast<unsigned char>(s[i + 1]);
-    if (second < low || second > high) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    if (c == 0xEF && second == 0xBF && static_cast<unsigned char>(s[i + 2]) >= 0xBE) return 0;
-    return n;
-}
-
-std::string xmlText(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else if (c == '\'') out += "&apos;";
-        else if (c < 0x20) out += "\xEF\xBF\xBD";  // not allowed in XML at all
-        else if (c < 0x80) out += static_cast<char>(c);
-        else if (std::size_t n = utf8Length(s, i)) {
-            out += s.substr(i, n);
-            i += n - 1;
-        } else {
-            char ref[16];
-            std::snprintf(ref, sizeof ref, "&#x%X;", c);
-            out += ref;
-        }
-    }
-    return out;
-}
 
 struct Layout {
     double left = minLeft;  // the plot's left edge
@@ -119,11 +61,11 @@ Layout layOut(const ChartInput& in) {
 double yOf(double fraction) { return plotTop + chartPlotHeight * (1 - fraction); }
 
 std::string text(double x, double y, const std::string& body, const std::string& attributes) {
-    return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + attributes + ">" + body + "</text>\n";
+    return "<text x=\"" + svgNumber(x) + "\" y=\"" + svgNumber(y) + "\" " + attributes + ">" + body + "</text>\n";
 }
 
 std::string line(double x1, double y1, double x2, double y2, const std::string& attributes) {
-    return "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) + "\" " + attributes + "/>\n";
+    return "<line x1=\"" + svgNumber(x1) + "\" y1=\"" + svgNumber(y1) + "\" x2=\"" + svgNumber(x2) + "\" y2=\"" + svgNumber(y2) + "\" " + attributes + "/>\n";
 }
 
 int32_t seatsPlayed(const ChartInput& in) {
@@ -137,20 +79,20 @@ std::string header(const ChartInput& in, const Layout& l) {
     std::string title = xmlText(in.tournamentName) + ": " + std::to_string(seatsPlayed(in)) + " partite del robot in prova";
     std::string grey = "font-size=\"12\" fill=\"" + std::string(greyColour) + "\"";
     svg += "<title>" + title + ". " + xmlText(in.verdict) + "</title>\n";
-    svg += "<rect x=\"0\" y=\"0\" width=\"" + num(l.width) + "\" height=\"" + num(l.height) + "\" fill=\"#ffffff\"/>\n";
+    svg += "<rect x=\"0\" y=\"0\" width=\"" + svgNumber(l.width) + "\" height=\"" + svgNumber(l.height) + "\" fill=\"#ffffff\"/>\n";
     svg += text(l.left, 30, title, "font-size=\"18\" font-weight=\"bold\" fill=\"" + std::string(inkColour) + "\"");
     svg += text(l.left, 54, xmlText(in.verdict), "class=\"verdict\" font-size=\"14\" fill=\"" + std::string(inkColour) + "\"");
     svg += text(l.left, 78, "Barre: vittorie in %, bilanciate sugli incontri. Linee: intervallo al 95 %.", grey);
     svg += text(l.left, 96, "Sopra la barra: copie nel pool. Sotto il valore: partite giocate.", grey);
-    svg += "<rect x=\"" + num(l.left) + "\" y=\"105\" width=\"11\" height=\"11\" fill=\"" + topColour + "\"/>\n";
+    svg += "<rect x=\"" + svgNumber(l.left) + "\" y=\"105\" width=\"11\" height=\"11\" fill=\"" + topColour + "\"/>\n";
     svg += text(l.left + 16, 115, "il valore nominato dal verdetto", grey);
     return svg;
 }
 
 std::string axes(const Layout& l) {
     std::string svg;
-    svg += "<rect class=\"plot\" x=\"" + num(l.left) + "\" y=\"" + num(plotTop) + "\" width=\"" + num(l.plotWidth) + "\" height=\"" +
-           num(chartPlotHeight) + "\" fill=\"#f7f9fb\" stroke=\"#c8d0d8\"/>\n";
+    svg += "<rect class=\"plot\" x=\"" + svgNumber(l.left) + "\" y=\"" + svgNumber(plotTop) + "\" width=\"" + svgNumber(l.plotWidth) + "\" height=\"" +
+           svgNumber(chartPlotHeight) + "\" fill=\"#f7f9fb\" stroke=\"#c8d0d8\"/>\n";
     for (int percent = 0; percent <= 100; percent += 25) {
         double y = yOf(percent / 100.0);
         if (percent > 0 && percent < 100) svg += line(l.left, y, l.left + l.plotWidth, y, "stroke=\"#dde3e9\"");
@@ -158,7 +100,7 @@ std::string axes(const Layout& l) {
     }
     double mid = plotTop + chartPlotHeight / 2;
     svg += text(18, mid, "vittorie", "font-size=\"12\" text-anchor=\"middle\" fill=\"" + std::string(greyColour) +
-                                         "\" transform=\"rotate(-90 18 " + num(mid) + ")\"");
+                                         "\" transform=\"rotate(-90 18 " + svgNumber(mid) + ")\"");
     return svg;
 }
 
@@ -186,7 +128,7 @@ std::string copiesLabel(const ValueResult& r, double cx, const Layout& l) {
     double top = r.balanced.known ? yOf(r.balanced.high) : yOf(0);
     std::string attributes = "class=\"copies\" font-size=\"11\" fill=\"" + std::string(inkColour) + "\"";
     if (!l.narrow) return text(cx, top - 6, std::to_string(r.copies), attributes + " text-anchor=\"middle\"");
-    return text(cx + 4, top - 5, std::to_string(r.copies), attributes + " transform=\"rotate(-90 " + num(cx + 4) + " " + num(top - 5) + ")\"");
+    return text(cx + 4, top - 5, std::to_string(r.copies), attributes + " transform=\"rotate(-90 " + svgNumber(cx + 4) + " " + svgNumber(top - 5) + ")\"");
 }
 
 std::string valueLabel(const ValueResult& r, double cx, const Layout& l, bool top) {
@@ -194,7 +136,7 @@ std::string valueLabel(const ValueResult& r, double cx, const Layout& l, bool to
     if (top) attributes += " font-weight=\"bold\"";
     if (!l.slanted) return text(cx, l.plotBottom + 18, xmlText(r.value), attributes + " text-anchor=\"middle\"");
     double y = l.plotBottom + 14;
-    return text(cx + 3, y, xmlText(r.value), attributes + " text-anchor=\"end\" transform=\"rotate(-45 " + num(cx + 3) + " " + num(y) + ")\"");
+    return text(cx + 3, y, xmlText(r.value), attributes + " text-anchor=\"end\" transform=\"rotate(-45 " + svgNumber(cx + 3) + " " + svgNumber(y) + ")\"");
 }
 
 // The seats played, under the value, where there is room for them.
@@ -208,8 +150,8 @@ std::string bar(const ValueResult& r, std::size_t slot, const Layout& l, bool to
     double cx = l.left + l.slot * (slot + 0.5);
     double height = r.balanced.known ? chartPlotHeight * r.balanced.share : 0;
     std::string svg = "<g class=\"value\">\n";
-    svg += "<rect class=\"bar\" x=\"" + num(cx - l.barWidth / 2) + "\" y=\"" + num(l.plotBottom - height) + "\" width=\"" + num(l.barWidth) +
-           "\" height=\"" + num(height) + "\" fill=\"" + (top ? topColour : barColour) + "\"><title>" + barTooltip(r) + "</title></rect>\n";
+    svg += "<rect class=\"bar\" x=\"" + svgNumber(cx - l.barWidth / 2) + "\" y=\"" + svgNumber(l.plotBottom - height) + "\" width=\"" + svgNumber(l.barWidth) +
+           "\" height=\"" + svgNumber(height) + "\" fill=\"" + (top ? topColour : barColour) + "\"><title>" + barTooltip(r) + "</title></rect>\n";
     svg += interval(r, cx, l);
     svg += copiesLabel(r, cx, l);
     svg += valueLabel(r, cx, l, top);
@@ -246,8 +188,8 @@ std::vector<std::size_t> barOrder(const std::vector<ValueResult>& results) {
 std::string valueChartSvg(const ChartInput& in) {
     Layout l = layOut(in);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + num(l.width) + "\" height=\"" + num(l.height) +
-           "\" viewBox=\"0 0 " + num(l.width) + " " + num(l.height) + "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + svgNumber(l.width) + "\" height=\"" + svgNumber(l.height) +
+           "\" viewBox=\"0 0 " + svgNumber(l.width) + " " + svgNumber(l.height) + "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\">\n";
     svg += header(in, l);
     svg += axes(l);
     std::vector<std::size_t> order = barOrder(in.results);

@@ -100,3 +100,22 @@ TEST(GridChart, ThreeParametersMapTheTwoThatMatterMostAtTheNamedCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value in UTF-8 stands in the map as written, as in the per-value chart;
+// markup in a value is escaped.
+TEST(GridChart, ValuesInUtf8StandAsWrittenAndMarkupIsEscaped) {
+    const ParameterGrid grid = gridOf({"modo", "x"}, {{"prov\xC3\xA0", "a&b"}, {"1"}});
+    ChartInput in;
+    in.tournamentName = "torneo";
+    in.verdict = "";
+    in.results = {cell("prov\xC3\xA0,1", 40, 0.6), cell("a&b,1", 40, 0.4)};
+    in.named = 0;
+    const std::string svg = gridChartSvg(in, grid);
+    EXPECT_NE(svg.find("modo=prov\xC3\xA0, x=1"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("&#195;"), std::string::npos);
+    EXPECT_NE(svg.find("a&amp;b"), std::string::npos);
+}
+
+}  // namespace
