@@ -219,7 +219,7 @@ Shortfalls anytime(const Field& f, uint64_t seed, Draw draw) {
             cell = model.draw(random, against);
         } else if (draw == Draw::evidence) {
             std::vector<std::string> texts = g.cellTexts;
-            cell = leaderRivalDraw(evidenceOf(g.tallies, texts), random, 0.95, against);
+            cell = leaderRivalDraw(evidenceOf(g.tallies, texts), random, 95.0, against);
         } else {
             if (round.empty()) {
                 round = cells;
@@ -260,7 +260,7 @@ double oneAtATime(const Field& f, uint64_t seed, int budget) {
         for (; run < end; ++run) {
             const int opponent = run % k;
             const int against[] = {opponent};
-            const int chosen = leaderRivalDraw(evidenceOf(g.tallies, texts), random, 0.95, against);
+            const int chosen = leaderRivalDraw(evidenceOf(g.tallies, texts), random, 95.0, against);
             g.play(line[static_cast<std::size_t>(chosen)], opponent);
         }
         const int64_t named = g.named(line);
