@@ -63,8 +63,9 @@ bool writeKeptBytes(const std::string& from, const std::string& to, int64_t pref
 }
 
 bool writeKeptRows(const std::string& from, const std::string& to, int64_t prefix, const std::vector<ByteSpan>& spans,
-                   int64_t firstNumber, int64_t& rows) {
+                   int64_t firstNumber, int64_t& rows, int64_t& bytes) {
     rows = 0;
+    bytes = prefix;
     return writeKept(from, to, [&](File& in, File& out) {
         if (!copySpan(in, {0, prefix}, [&out](const std::string& chunk) { return out.write(chunk); })) return false;
         std::string row;
@@ -72,7 +73,9 @@ bool writeKeptRows(const std::string& from, const std::string& to, int64_t prefi
             for (char c : chunk) {
                 row.push_back(c);
                 if (c != '\n') continue;
-                if (!out.write(renumbered(row, firstNumber + rows))) return false;
+                const std::string numbered = renumbered(row, firstNumber + rows);
+                if (!out.write(numbered)) return false;
+                bytes += static_cast<int64_t>(numbered.size());
                 ++rows;
                 row.clear();
             }

@@ -24,9 +24,10 @@ bool writeKeptBytes(const std::string& from, const std::string& to, int64_t pref
 
 // The same for a table of CR LF rows whose first field is the row's number:
 // the rows of the spans are numbered anew from `firstNumber` on. Gives the
-// rows written after the prefix in `rows`.
+// rows written after the prefix in `rows`, and the length of `to` in
+// `bytes` (a number may take more or fewer digits than the row had).
 bool writeKeptRows(const std::string& from, const std::string& to, int64_t prefix, const std::vector<ByteSpan>& spans,
-                   int64_t firstNumber, int64_t& rows);
+                   int64_t firstNumber, int64_t& rows, int64_t& bytes);
 
 // Cuts `path` back to its first `length` bytes through `path` + ".tmp" and a
 // rename, when it is longer. False when that fails (the file stays as it was).

@@ -118,9 +118,11 @@ bool rollTableBack(const SaveRollback& rollback, std::vector<std::string>& writt
     const std::string table = startDirBase() + runTableExtension;
     state.runsInTable = rollback.rowsStart + rollback.runsKept;
     state.keptTableBytes = keptLength(rollback.tableStart, rollback.table);
-    int64_t rows = 0;
+    int64_t rows = 0, bytes = 0;
     if (runTableWritable() &&
-        writeKeptRows(table, table + ".tmp", rollback.tableStart, rollback.table, rollback.rowsStart + 1, rows)) {
+        writeKeptRows(table, table + ".tmp", rollback.tableStart, rollback.table, rollback.rowsStart + 1, rows, bytes)) {
+        // Numbered anew, a row may be longer or shorter than it was.
+        state.keptTableBytes = bytes;
         written.push_back(runTableExtension);
         return true;
     }

@@ -42,10 +42,28 @@ TEST_F(KeptBytesTest, RowsAreNumberedAnewAfterTheHead) {
     const std::string head = "partita,valore\r\n1,35\r\n";
     e2e::writeFile(path("table"), head + "2,36\r\n3,37\r\n4,\"3,8\"\r\n");
     const int64_t second = static_cast<int64_t>(head.size()), third = second + 6, fourth = third + 6;
-    int64_t rows = 0;
-    ASSERT_TRUE(writeKeptRows(path("table"), path("table.tmp"), second, {{fourth, fourth + 9}, {second, third}}, 2, rows));
+    int64_t rows = 0, bytes = 0;
+    ASSERT_TRUE(writeKeptRows(path("table"), path("table.tmp"), second, {{fourth, fourth + 9}, {second, third}}, 2, rows, bytes));
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(e2e::readFile(path("table.tmp")), head + "2,\"3,8\"\r\n3,36\r\n");
+    EXPECT_EQ(bytes, static_cast<int64_t>(e2e::readFile(path("table.tmp")).size()));
+}
+
+// Rows 9 and 10 kept as rows 10 and 11 are two bytes longer; as 8 and 9,
+// one byte shorter: the length given is the file's, not the spans'.
+TEST_F(KeptBytesTest, TheLengthGivenIsWhatTheNewNumbersTake) {
+    const std::string head = "partita,valore\r\n";
+    const std::string nine = "9,35\r\n", ten = "10,36\r\n";
+    e2e::writeFile(path("table"), head + nine + ten);
+    const int64_t start = static_cast<int64_t>(head.size());
+    const int64_t end = start + static_cast<int64_t>(nine.size() + ten.size());
+    for (int64_t first : {10, 8}) {
+        int64_t rows = 0, bytes = 0;
+        ASSERT_TRUE(writeKeptRows(path("table"), path("table.tmp"), start, {{start, end}}, first, rows, bytes));
+        const std::string written = e2e::readFile(path("table.tmp"));
+        EXPECT_EQ(bytes, static_cast<int64_t>(written.size())) << first;
+        EXPECT_EQ(written, head + std::to_string(first) + ",35\r\n" + std::to_string(first + 1) + ",36\r\n");
+    }
 }
 
 // A span past the end of the file: nothing is written, no temporary file stays.
