@@ -72,36 +72,12 @@ std::optional<std::string> searchProgram(const std::string& name, const std::str
 
 // --- The command line and the environment ---
 
-// One argument as the C runtime's parser reads it back: quoted when it
-// holds a blank, a tab or a quote or is empty, its backslashes doubled
-// before a quote and before the closing one.
-void appendQuoted(std::wstring& line, const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') backslashes = backslashes * 2 + 1;
-        line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
 std::wstring commandLineOf(const CommandLine& command) {
     std::wstring line;
-    appendQuoted(line, widePath(command.program));
+    appendQuotedArgument(line, widePath(command.program));
     for (const std::string& arg : command.args) {
         line += L' ';
-        appendQuoted(line, wideText(arg));
+        appendQuotedArgument(line, wideText(arg));
     }
     return line;
 }

@@ -20,6 +20,10 @@ std::wstring wideText(std::string_view text);
 // True when `path` ("/" or "\" separators) names its place without the
 // current directory: a drive and a separator, or a separator first.
 bool isAbsolutePath(std::string_view path);
+// `arg` appended to a command line as the C runtime's parser reads it back:
+// quoted when it holds a blank, a tab or a quote or is empty, its
+// backslashes doubled before a quote and before the closing one.
+void appendQuotedArgument(std::wstring& line, const std::wstring& arg);
 // An errno-style code for the system's last error, as the file layer reports it.
 int failureOfLastError();
 // True when the two handles' files are one file: the same index on the same

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/text_win32.h"
+
 namespace fs = std::filesystem;
 
 namespace e2e {
@@ -47,27 +49,6 @@ std::wstring nativePath(const std::string& path) {
     for (wchar_t& c : w)
         if (c == L'/') c = L'\\';
     return w;
-}
-
-void appendQuoted(std::wstring& line, const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') backslashes = backslashes * 2 + 1;
-        line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
 }
 
 std::wstring upper(std::wstring name) {
@@ -104,10 +85,10 @@ std::wstring environmentWith(const std::map<std::string, std::string>& extra) {
 HANDLE spawn(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
              const RunOptions& options, HANDLE in, HANDLE out, HANDLE err) {
     std::wstring line;
-    appendQuoted(line, nativePath(program));
+    appendQuotedArgument(line, nativePath(program));
     for (const std::string& arg : args) {
         line += L' ';
-        appendQuoted(line, wide(arg));
+        appendQuotedArgument(line, wide(arg));
     }
     std::wstring env = environmentWith(options.env);
     HANDLE handles[3] = {in, out, err};
