@@ -28,6 +28,7 @@
 #include "stop_oracle.h"
 #include "tuning/bayes_random.h"
 #include "tuning/best_value_rule.h"
+#include "tuning/evidence_board.h"
 #include "tuning/evidence_draw.h"
 #include "tuning/grid_draw.h"
 #include "tuning/value_evidence.h"
@@ -528,7 +529,8 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
     plan.launched.assign(static_cast<std::size_t>(k), 0);
     for (int j = 0; j < k; ++j) plan.opponents.push_back({j});
     StopOutcome out;
-    std::vector<ValueEvidence> evidence = evidenceOf(g.tallies, g.cellTexts);
+    EvidenceBoard board;
+    std::vector<ValueEvidence> evidence = board.update(g.tallies, g.cellTexts);
     while (out.runs < stopBudget) {
         int64_t cell = 0;
         int opponent = 0;
@@ -551,7 +553,7 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
         noteLaunched(plan, opponent);
         g.play(cell, opponent);
         ++out.runs;
-        evidence = evidenceOf(g.tallies, g.cellTexts);
+        evidence = board.update(g.tallies, g.cellTexts);
         int named = 0;
         const bool stop = ruleNames(evidence, named);
         // The rule is checked after every run, so the first cell it names,
@@ -647,6 +649,54 @@ void timeTheDraw(int side) {
     std::printf("| %lld | %.1f | %.2f |\n", static_cast<long long>(f.grid.cellCount()), spent / timed, model.bytesHeld() / 1048576.0);
 }
 
+// Around the draw, what else a run of a grid costs the program, after the
+// same 20,000 runs: the evidence of every cell brought up to the tallies
+// (the program's board), the run order's shares of the opponents and, under
+// -x -e=1, the draw of the cells as independent values and the stop's rule.
+void timeTheRunAround(int side) {
+    Field f = synthetic("", {side, side}, [&](const std::vector<int>& x) { return 0.6 - 0.001 * (x[0] + x[1]) / std::max(1, side / 10); });
+    Game g(f, 7);
+    BayesRandom random(11);
+    GridModel model;
+    const int k = opponentsOf(f);
+    for (int run = 0; run < 20000; ++run) {
+        const int against[] = {run % k};
+        model.update(f.grid, k, g.tallies);
+        g.play(model.draw(random, against), run % k);
+    }
+    EvidenceBoard board;
+    board.update(g.tallies, g.cellTexts);
+    const int timed = 200;
+    double plain = 0, stopped = 0;
+    for (int run = 0; run < timed; ++run) {
+        const int against[] = {run % k};
+        const bool stop = run % 2 == 1;
+        state.stopTenths = stop ? 950 : 0;
+        state.toleranceTenths = stop ? 10 : 0;
+        state.ruleBudget = 100000;
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<ValueEvidence>& evidence = board.update(g.tallies, g.cellTexts);
+        const std::vector<double> shares =
+            opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, verdictTolerance());
+        int64_t cell = 0;
+        if (stop) {
+            cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, verdictTolerance());
+            int named = 0;
+            ruleNames(evidence, named);
+        }
+        (stop ? stopped : plain) += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (!stop) {
+            model.update(f.grid, k, g.tallies);
+            cell = model.draw(random, against);
+        }
+        g.play(cell, run % k);
+    }
+    state.stopTenths = 0;
+    state.toleranceTenths = 0;
+    state.ruleBudget = 0;
+    std::printf("| %lld | %.0f | %.0f |\n", static_cast<long long>(f.grid.cellCount()), plain / (timed / 2), stopped / (timed / 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -695,5 +745,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\nTempo del sorteggio per partita dopo 20000 partite (microsecondi) e memoria (MiB)\n\n| celle | us | MiB |\n|---|---|---|\n");
     for (int side : {6, 20, 100}) timeTheDraw(side);
+    std::printf("\nIl resto di una partita, in microsecondi: le prove di ogni cella, le quote degli avversari e, con -x -e=1, "
+                "il sorteggio delle celle e la regola\n\n| celle | senza -x | con -x -e=1 |\n|---|---|---|\n");
+    for (int side : {6, 20, 100}) timeTheRunAround(side);
     return 0;
 }
