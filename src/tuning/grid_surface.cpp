@@ -21,11 +21,13 @@ constexpr double spreadCap = 5;         // the precision a cell needs to count i
 
 int64_t quantum(double x, double scale) { return std::llround(x * scale); }
 
-// A numeric parameter's values scaled to -1..1, by number.
+// A numeric parameter's values scaled to -1..1, by number (halved first,
+// so that values as far apart as -1e308 and 1e308 keep a finite span).
 std::vector<float> scaled(const std::vector<double>& numbers) {
     const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+    const double span = *high / 2 - *low / 2;
     std::vector<float> x;
-    for (double v : numbers) x.push_back(*high > *low ? static_cast<float>(2 * (v - *low) / (*high - *low) - 1) : 0.0f);
+    for (double v : numbers) x.push_back(span > 0 ? static_cast<float>((v / 2 - *low / 2) / span * 2 - 1) : 0.0f);
     return x;
 }
 

@@ -86,6 +86,16 @@ TEST(GridSurface, AWordParameterShiftsTheSurfaceByItsLevel) {
     EXPECT_NEAR(fittedAt(surface, grid.cellOf("30,b")) - fittedAt(surface, grid.cellOf("30,a")), 0.5, 0.01);
 }
 
+TEST(GridSurface, NumbersAtTheFarEndsOfTheirRangeStillFit) {
+    const ParameterGrid grid = gridOf({{"-1e308", "0", "1e308"}, numbers(3)});
+    GridSurface surface;
+    surface.build(grid);
+    for (int64_t c = 0; c < grid.cellCount(); ++c) surface.setCell(c, 0.1 * static_cast<double>(c), 100);
+    surface.fit();
+    for (int64_t c = 0; c < grid.cellCount(); ++c) EXPECT_TRUE(std::isfinite(fittedAt(surface, c))) << grid.cellText(c);
+    EXPECT_NEAR(fittedAt(surface, grid.cellOf("1e308,20")), 0.8, 0.05);
+}
+
 TEST(GridSurface, TheSameTalliesInAnyOrderGiveTheSameFit) {
     const ParameterGrid grid = gridOf({numbers(7), numbers(5)});
     GridSurface forward, backward;
