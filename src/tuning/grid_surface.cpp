@@ -14,7 +14,7 @@ namespace {
 constexpr double unit = 1048576.0;      // the sums' unit, 2^-20
 constexpr double ridge = 0.25;          // the prior's precision of every coefficient
 constexpr double leastSpread = 0.0001;  // the spread's floor, squared: 0.01 on the logit, a fifth of a point
-constexpr int spreadLevels = 7;         // levels of 4 above the floor: up to 1.6 (1.3 on the logit)        // levels of 2 above the floor: up to 41 (6.4 on the logit)
+constexpr int spreadLevels = 7;         // levels above the floor, each the spread doubled: up to 1.3 on the logit
 
 constexpr double fitCap = 30;           // a cell's weight in the fit at most: some 150 runs' worth
 constexpr double spreadCap = 5;         // the precision a cell needs to count in the spread (a few dozen runs)

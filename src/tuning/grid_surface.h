@@ -35,8 +35,8 @@ public:
     // Fits the surface to the sums.
     void fit();
     // The spread of the cells' true logits about the surface, squared, on a
-    // ladder of levels (a level changes only when the spread moves by a
-    // factor of 2), and its level.
+    // ladder of levels (the spread doubled from one to the next, so that a
+    // level changes only when the estimate moves that far), and its level.
     double spread() const { return spread_; }
     int spreadLevel() const { return spreadLevel_; }
     // A draw of the coefficients from their posterior, from `normals`
