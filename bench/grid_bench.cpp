@@ -3,10 +3,11 @@
 // fields, the draw of the program's grids against the peers, side by side on
 // the same game luck, and the draw's own time per run and memory.
 //
-//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-f FIELD] [-s TORNEI] [-b RUNS] [-B RUNS] [-c CELLS]
+//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-g 0|1] [-f FIELD] [-m METODI] [-s TORNEI] [-b RUNS] [-B RUNS] [-c CELLS]
 //
 // -p sets the most seats a cell borrows from its neighbours (the program's
-// neighbourSeats by default), -f plays only the fields whose name begins so.
+// neighbourSeats by default), -f plays only the fields whose name begins so,
+// -m only the first so many methods (1: the program's draw alone).
 //
 // The named cell is the program's: the highest balanced share among the
 // cells of 30 seats (the verdict's leader), whatever draw chose the runs.
@@ -42,6 +43,7 @@ double priorSeats = neighbourSeats;  // -p: the model's prior weight, to try oth
 std::string onlyField;               // -f: the fields whose name begins so, alone
 bool guardVerdict = true;            // -g 0: the model's draw without the verdict's leader as challenger
 int stopTournaments = 30;            // -s: tournaments per field of the -x -e=1 part (0: none)
+int methodCount = 6;                 // -m: the first so many methods of the table alone (the program's draw first)
 
 struct Field {
     std::string name;
@@ -461,7 +463,7 @@ std::vector<std::vector<std::vector<double>>> playField(const Field& f, int tour
         threads.emplace_back([&, w] {
             for (int t = w; t < tournaments; t += workers) {
                 const uint64_t seed = 1000003ull * static_cast<uint64_t>(t + 1);
-                for (int d = 0; d < drawCount; ++d) {
+                for (int d = 0; d < std::min(drawCount, methodCount); ++d) {
                     const Draw draw = static_cast<Draw>(d);
                     if (draw == Draw::model || draw == Draw::evidence || draw == Draw::uniform) {
                         Shortfalls s = anytime(f, seed, draw);
@@ -711,6 +713,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "-b") firstBudget = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "-c") stopCells = std::atoll(argv[i + 1]);
         if (std::string(argv[i]) == "-B") fixedBudget = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "-m") methodCount = std::atoi(argv[i + 1]);
     }
     state.robotCount = 5;  // the robot under test and four opponents
     state.faceToFace = 1;
@@ -720,7 +723,7 @@ int main(int argc, char** argv) {
     for (const Field& f : fields(TORNIX_LANDSCAPES)) {
         if (tournaments <= 0 || f.name.rfind(onlyField, 0) != 0) continue;
         const auto results = playField(f, tournaments, workers);
-        for (int d = 0; d < drawCount; ++d) {
+        for (int d = 0; d < std::min(drawCount, methodCount); ++d) {
             std::printf("| %s | %s |", d == 0 ? f.name.c_str() : "", drawNames[d]);
             for (int b = 0; b < budgetCount; ++b) {
                 Summary s = summarise(results[static_cast<std::size_t>(d)][static_cast<std::size_t>(b)]);
