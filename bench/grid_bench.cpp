@@ -192,37 +192,67 @@ std::vector<int64_t> allCells(const Field& f) {
     return cells;
 }
 
+// The program's order of the opponents under -s=bayes: each run against the
+// opponent whose share of the runs by the evidence (opponentShares, from the
+// leader and its closest rival) is most behind, as the program's run order
+// by the evidence (nextEvidenceEntry), Face2Face an entry per opponent.
+class EvidenceOrder {
+public:
+    EvidenceOrder(int opponents, int budget) {
+        plan_.order = RunOrder::byEvidence;
+        plan_.runsPerEntry = budget / std::max(opponents, 1);
+        plan_.budget = budget;
+        plan_.launched.assign(static_cast<std::size_t>(opponents), 0);
+        for (int j = 0; j < opponents; ++j) plan_.opponents.push_back({j});
+    }
+    int next(const std::vector<ValueEvidence>& evidence, BayesRandom& random, double tolerance = 0) {
+        const std::vector<double> shares =
+            opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, tolerance);
+        const int opponent = nextEvidenceEntry(plan_, shares, random);
+        note(opponent);
+        return opponent;
+    }
+    // The next opponent in rounds, each once a round in an order of its own,
+    // as the program plays a grid's model without -x.
+    int inRounds(BayesRandom& random) {
+        const int opponent = nextRoundEntry(plan_, random);
+        note(opponent);
+        return opponent;
+    }
+    // A run another placement chose (the oracle's), counted in the order.
+    void note(int opponent) { noteLaunched(plan_, opponent); }
+
+private:
+    RunPlan plan_;
+};
+
 enum class Draw { model, evidence, uniform, oneAtATime, spsa, clop, count };
 const char* const drawNames[] = {"Tornix (modello sulla griglia)", "celle indipendenti (-s=bayes di oggi)", "ogni cella uguale",
                                  "un parametro alla volta (-s=bayes)", "SPSA (come fishtest)", "quadratica locale (come CLOP)"};
 constexpr int drawCount = static_cast<int>(Draw::count);
 
-// The shortfall of the named cell at each budget, in points.
-using Shortfalls = std::vector<double>;
-
-Shortfalls anytime(const Field& f, uint64_t seed, Draw draw) {
+// A tournament of `budget` runs of the program's draw (the grid model or
+// independent cells, in the program's order of the opponents) or of every
+// cell alike (in turn, the opponents in turn): the named cell's shortfall.
+double anytime(const Field& f, uint64_t seed, Draw draw, int budget) {
     Game g(f, seed);
     BayesRandom random(seed ^ 0x9e3779b97f4a7c15ull);
     GridModel model(priorSeats, guardVerdict);
     const std::vector<int64_t> cells = allCells(f);
     std::vector<int64_t> round;
-    Shortfalls out;
     const int k = opponentsOf(f);
-    for (int run = 0, b = 0; b < budgetCount; ++run) {
-        if (run == budgets[b]) {
-            out.push_back(100 * (f.best - f.truth[static_cast<std::size_t>(g.named(cells))]));
-            ++b;
-            continue;
-        }
-        const int opponent = run % k;
+    EvidenceOrder order(k, budget);
+    EvidenceBoard board;
+    for (int run = 0; run < budget; ++run) {
+        const std::vector<ValueEvidence>& evidence = board.update(g.tallies, g.cellTexts);
+        const int opponent = draw == Draw::uniform ? run % k : draw == Draw::model ? order.inRounds(random) : order.next(evidence, random);
         const int against[] = {opponent};
         int64_t cell = 0;
         if (draw == Draw::model) {
             model.update(f.grid, k, g.tallies);
             cell = model.draw(random, against);
         } else if (draw == Draw::evidence) {
-            std::vector<std::string> texts = g.cellTexts;
-            cell = leaderRivalDraw(evidenceOf(g.tallies, texts), random, 95.0, against);
+            cell = leaderRivalDraw(evidence, random, 95.0, against);
         } else {
             if (round.empty()) {
                 round = cells;
@@ -233,7 +263,7 @@ Shortfalls anytime(const Field& f, uint64_t seed, Draw draw) {
         }
         g.play(cell, opponent);
     }
-    return out;
+    return 100 * (f.best - f.truth[static_cast<std::size_t>(g.named(cells))]);
 }
 
 // One parameter at a time: the budget split alike over the parameters, each
@@ -260,10 +290,13 @@ double oneAtATime(const Field& f, uint64_t seed, int budget) {
         ValueTallies stage;
         std::swap(stage, g.tallies);
         const int end = budget * static_cast<int>(p + 1) / static_cast<int>(params);
+        EvidenceOrder order(k, end - run);
+        EvidenceBoard board;
         for (; run < end; ++run) {
-            const int opponent = run % k;
+            const std::vector<ValueEvidence>& evidence = board.update(g.tallies, texts);
+            const int opponent = order.next(evidence, random);
             const int against[] = {opponent};
-            const int chosen = leaderRivalDraw(evidenceOf(g.tallies, texts), random, 95.0, against);
+            const int chosen = leaderRivalDraw(evidence, random, 95.0, against);
             g.play(line[static_cast<std::size_t>(chosen)], opponent);
         }
         const int64_t named = g.named(line);
@@ -456,29 +489,32 @@ Summary summarise(std::vector<double> shortfalls) {
 }
 
 // Per draw and budget, the shortfalls of `tournaments` tournaments.
+// Every method's tournaments of one field, a pass per budget: the program
+// chooses its rule's spread (which the order of the opponents reads) for
+// the budget of the tournament, so each budget is a tournament of its own
+// (one parameter at a time: its stages' spread that of the whole budget).
 std::vector<std::vector<std::vector<double>>> playField(const Field& f, int tournaments, int workers) {
     std::vector<std::vector<std::vector<double>>> out(drawCount, std::vector<std::vector<double>>(budgetCount, std::vector<double>(static_cast<std::size_t>(tournaments))));
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&, w] {
-            for (int t = w; t < tournaments; t += workers) {
-                const uint64_t seed = 1000003ull * static_cast<uint64_t>(t + 1);
-                for (int d = 0; d < std::min(drawCount, methodCount); ++d) {
-                    const Draw draw = static_cast<Draw>(d);
-                    if (draw == Draw::model || draw == Draw::evidence || draw == Draw::uniform) {
-                        Shortfalls s = anytime(f, seed, draw);
-                        for (int b = 0; b < budgetCount; ++b) out[static_cast<std::size_t>(d)][static_cast<std::size_t>(b)][static_cast<std::size_t>(t)] = s[static_cast<std::size_t>(b)];
-                        continue;
-                    }
-                    for (int b = 0; b < budgetCount; ++b)
+    for (int b = 0; b < budgetCount; ++b) {
+        state.ruleBudget = budgets[b];
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w)
+            threads.emplace_back([&, w, b] {
+                for (int t = w; t < tournaments; t += workers) {
+                    const uint64_t seed = 1000003ull * static_cast<uint64_t>(t + 1);
+                    for (int d = 0; d < std::min(drawCount, methodCount); ++d) {
+                        const Draw draw = static_cast<Draw>(d);
                         out[static_cast<std::size_t>(d)][static_cast<std::size_t>(b)][static_cast<std::size_t>(t)] =
                             draw == Draw::oneAtATime ? oneAtATime(f, seed, budgets[b])
                             : draw == Draw::spsa     ? spsa(f, seed, budgets[b])
-                                                     : clopLike(f, seed, budgets[b]);
+                            : draw == Draw::clop     ? clopLike(f, seed, budgets[b])
+                                                     : anytime(f, seed, draw, budgets[b]);
+                    }
                 }
-            }
-        });
-    for (std::thread& t : threads) t.join();
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    state.ruleBudget = 0;
     return out;
 }
 
@@ -524,12 +560,7 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
     const int k = opponentsOf(f);
     const double tolerance = verdictTolerance();
     const int answer = static_cast<int>(std::max_element(f.truth.begin(), f.truth.end()) - f.truth.begin());
-    RunPlan plan;
-    plan.order = RunOrder::byEvidence;
-    plan.runsPerEntry = stopBudget / k;
-    plan.budget = stopBudget;
-    plan.launched.assign(static_cast<std::size_t>(k), 0);
-    for (int j = 0; j < k; ++j) plan.opponents.push_back({j});
+    EvidenceOrder order(k, stopBudget);
     StopOutcome out;
     EvidenceBoard board;
     std::vector<ValueEvidence> evidence = board.update(g.tallies, g.cellTexts);
@@ -540,10 +571,9 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
             const OraclePick pick = oraclePick(f.win, evidence, answer, tolerance);
             cell = pick.value;
             opponent = pick.opponent;
+            order.note(opponent);
         } else {
-            const std::vector<double> shares =
-                opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, tolerance);
-            opponent = nextEvidenceEntry(plan, shares, random);
+            opponent = order.next(evidence, random, tolerance);
             const int against[] = {opponent};
             if (draw == StopDraw::cells) {
                 cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, tolerance);
@@ -552,7 +582,6 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
                 cell = model.draw(random, against);
             }
         }
-        noteLaunched(plan, opponent);
         g.play(cell, opponent);
         ++out.runs;
         evidence = board.update(g.tallies, g.cellTexts);
