@@ -680,10 +680,12 @@ void timeTheDraw(int side) {
     std::printf("| %lld | %.1f | %.2f |\n", static_cast<long long>(f.grid.cellCount()), spent / timed, model.bytesHeld() / 1048576.0);
 }
 
-// Around the draw, what else a run of a grid costs the program, after the
-// same 20,000 runs: the evidence of every cell brought up to the tallies
-// (the program's board), the run order's shares of the opponents and, under
-// -x -e=1, the draw of the cells as independent values and the stop's rule.
+// Around the draw, what else a run of a grid costs the program under -x
+// -e=1, after the same 20,000 runs: every cell's evidence brought up to the
+// tallies (the program's board), the order's shares of the opponents, the
+// draw of the cells as independent values and the stop's rule. (Without -x
+// a grid plays its opponents in rounds and its model alone reads the
+// tallies.)
 void timeTheRunAround(int side) {
     Field f = synthetic("", {side, side}, [&](const std::vector<int>& x) { return 0.6 - 0.001 * (x[0] + x[1]) / std::max(1, side / 10); });
     Game g(f, 7);
@@ -695,37 +697,28 @@ void timeTheRunAround(int side) {
         model.update(f.grid, k, g.tallies);
         g.play(model.draw(random, against), run % k);
     }
+    state.stopTenths = 950;
+    state.toleranceTenths = 10;
+    state.ruleBudget = 100000;
     EvidenceBoard board;
     board.update(g.tallies, g.cellTexts);
-    const int timed = 200;
-    double plain = 0, stopped = 0;
+    const int timed = 100;
+    double spent = 0;
     for (int run = 0; run < timed; ++run) {
         const int against[] = {run % k};
-        const bool stop = run % 2 == 1;
-        state.stopTenths = stop ? 950 : 0;
-        state.toleranceTenths = stop ? 10 : 0;
-        state.ruleBudget = 100000;
         const auto start = std::chrono::steady_clock::now();
         const std::vector<ValueEvidence>& evidence = board.update(g.tallies, g.cellTexts);
-        const std::vector<double> shares =
-            opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, verdictTolerance());
-        int64_t cell = 0;
-        if (stop) {
-            cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, verdictTolerance());
-            int named = 0;
-            ruleNames(evidence, named);
-        }
-        (stop ? stopped : plain) += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        if (!stop) {
-            model.update(f.grid, k, g.tallies);
-            cell = model.draw(random, against);
-        }
+        opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, verdictTolerance());
+        const int64_t cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, verdictTolerance());
+        int named = 0;
+        ruleNames(evidence, named);
+        spent += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         g.play(cell, run % k);
     }
     state.stopTenths = 0;
     state.toleranceTenths = 0;
     state.ruleBudget = 0;
-    std::printf("| %lld | %.0f | %.0f |\n", static_cast<long long>(f.grid.cellCount()), plain / (timed / 2), stopped / (timed / 2));
+    std::printf("| %lld | %.0f |\n", static_cast<long long>(f.grid.cellCount()), spent / timed);
 }
 
 }  // namespace
@@ -777,8 +770,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\nTempo del sorteggio per partita dopo 20000 partite (microsecondi) e memoria (MiB)\n\n| celle | us | MiB |\n|---|---|---|\n");
     for (int side : {6, 20, 100}) timeTheDraw(side);
-    std::printf("\nIl resto di una partita, in microsecondi: le prove di ogni cella, le quote degli avversari e, con -x -e=1, "
-                "il sorteggio delle celle e la regola\n\n| celle | senza -x | con -x -e=1 |\n|---|---|---|\n");
+    std::printf("\nIl resto di una partita con -x -e=1, in microsecondi: le prove di ogni cella, le quote degli avversari, "
+                "il sorteggio delle celle e la regola\n\n| celle | us |\n|---|---|\n");
     for (int side : {6, 20, 100}) timeTheRunAround(side);
     return 0;
 }
