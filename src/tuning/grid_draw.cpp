@@ -79,6 +79,24 @@ void ownLogit(const std::vector<OpponentTally>& strata, double& y, double& preci
     precision = seats > 0 ? (seats + 1) * p * (1 - p) : 0;
 }
 
+// The two highest samples of a pass over the cells, and their cells.
+template <typename Real>
+struct TopTwo {
+    int64_t leader, challenger;
+    Real first, second;
+    void offer(int64_t cell, Real sample) {
+        if (sample > first) {
+            second = first;
+            challenger = leader;
+            first = sample;
+            leader = cell;
+        } else if (sample > second) {
+            second = sample;
+            challenger = cell;
+        }
+    }
+};
+
 }  // namespace
 
 void GridModel::reset() {
@@ -311,8 +329,9 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
     // deviations stands in for a challenger none of them gave.
     const double bestMean = bestMean_;
     CellRandom cells(random.next());
-    int64_t leader = -1, challenger = -1, nearest = -1;
-    double first = -1e300, second = -1e300, nearestZ = 1e300;
+    TopTwo<double> top{-1, -1, -1e300, -1e300};
+    int64_t nearest = -1;
+    double nearestZ = 1e300;
     for (int64_t c = 0; c < cells_; ++c) {
         const double m = mean_[static_cast<std::size_t>(c)], sd = deviation_[static_cast<std::size_t>(c)];
         const double gap = bestMean - m;
@@ -323,20 +342,11 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
             }
             continue;
         }
-        const double sample = m + sd * cells.normal();
-        if (sample > first) {
-            second = first;
-            challenger = leader;
-            first = sample;
-            leader = c;
-        } else if (sample > second) {
-            second = sample;
-            challenger = c;
-        }
+        top.offer(c, m + sd * cells.normal());
     }
-    if (leader < 0) leader = bestCell_;
-    if (challenger < 0) challenger = nearest >= 0 ? nearest : (leader == 0 ? 1 : 0);
-    return playOneOf(random, opponents, leader, challenger);
+    if (top.leader < 0) top.leader = bestCell_;
+    if (top.challenger < 0) top.challenger = nearest >= 0 ? nearest : (top.leader == 0 ? 1 : 0);
+    return playOneOf(random, opponents, top.leader, top.challenger);
 }
 
 // One sample of the surface's coefficients, and of every cell's logit about
@@ -353,25 +363,15 @@ int64_t GridModel::drawOnTheSurface(BayesRandom& random, std::span<const int> op
     // A cell whose logit lies 4 standard deviations below the sample's
     // runner-up so far cannot place: it is passed over undrawn.
     CellRandom cells(random.next());
-    int64_t leader = 0, challenger = 1;
-    float first = -1e30f, second = -1e30f;
+    TopTwo<float> top{0, 1, -1e30f, -1e30f};
     for (int64_t c = 0; c < cells_; ++c) {
         const std::size_t i = static_cast<std::size_t>(c);
         const float sd = mixDeviation_[i];
-        if (centre[i] + 4 * sd < second) continue;
-        const float sample = centre[i] + sd * cells.normalFloat();
-        if (sample > first) {
-            second = first;
-            challenger = leader;
-            first = sample;
-            leader = c;
-        } else if (sample > second) {
-            second = sample;
-            challenger = c;
-        }
+        if (centre[i] + 4 * sd < top.second) continue;
+        top.offer(c, centre[i] + sd * cells.normalFloat());
     }
-    if (challenger == leader) challenger = leader == 0 ? 1 : 0;
-    return playOneOf(random, opponents, leader, challenger);
+    if (top.challenger == top.leader) top.challenger = top.leader == 0 ? 1 : 0;
+    return playOneOf(random, opponents, top.leader, top.challenger);
 }
 
 // The leader or the challenger, in proportion to the spread of each one's
