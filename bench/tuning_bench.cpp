@@ -378,7 +378,8 @@ Field realLike(const char* name = "come il gioco vero: 8 valori, 4 avversari, il
 // in 16 to 20 of 20 tournaments at medians of 3,164 to 3,941 runs, its lower
 // bound about 1,300. The best value's rate against the hard opponent raised
 // from 0.67 to 0.69 gives a lower bound of 1,395 and, with -x on 6,000 runs,
-// 86 % stops at a median of 3,794: the real problem's figures.
+// 86 to 93 % stops at medians of 3,424 to 3,794 (on the tournaments of two
+// runs of the benchmark): the real problem's figures.
 Field calibratedRealLike() {
     return realLike("tarato sulle misure col gioco vero: come il precedente, il migliore a 0.69 contro l'avversario difficile", 0.69);
 }
