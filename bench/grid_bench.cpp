@@ -3,10 +3,11 @@
 // fields, the draw of the program's grids against the peers, side by side on
 // the same game luck, and the draw's own time per run and memory.
 //
-//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-f FIELD] [-s TORNEI] [-b RUNS] [-B RUNS] [-c CELLS]
+//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-g 0|1] [-f FIELD] [-m METODI] [-s TORNEI] [-b RUNS] [-B RUNS] [-c CELLS]
 //
 // -p sets the most seats a cell borrows from its neighbours (the program's
-// neighbourSeats by default), -f plays only the fields whose name begins so.
+// neighbourSeats by default), -f plays only the fields whose name begins so,
+// -m only the first so many methods (1: the program's draw alone).
 //
 // The named cell is the program's: the highest balanced share among the
 // cells of 30 seats (the verdict's leader), whatever draw chose the runs.
@@ -28,6 +29,7 @@
 #include "stop_oracle.h"
 #include "tuning/bayes_random.h"
 #include "tuning/best_value_rule.h"
+#include "tuning/evidence_board.h"
 #include "tuning/evidence_draw.h"
 #include "tuning/grid_draw.h"
 #include "tuning/value_evidence.h"
@@ -41,6 +43,7 @@ double priorSeats = neighbourSeats;  // -p: the model's prior weight, to try oth
 std::string onlyField;               // -f: the fields whose name begins so, alone
 bool guardVerdict = true;            // -g 0: the model's draw without the verdict's leader as challenger
 int stopTournaments = 30;            // -s: tournaments per field of the -x -e=1 part (0: none)
+int methodCount = 6;                 // -m: the first so many methods of the table alone (the program's draw first)
 
 struct Field {
     std::string name;
@@ -189,37 +192,67 @@ std::vector<int64_t> allCells(const Field& f) {
     return cells;
 }
 
+// The program's order of the opponents under -s=bayes: each run against the
+// opponent whose share of the runs by the evidence (opponentShares, from the
+// leader and its closest rival) is most behind, as the program's run order
+// by the evidence (nextEvidenceEntry), Face2Face an entry per opponent.
+class EvidenceOrder {
+public:
+    EvidenceOrder(int opponents, int budget) {
+        plan_.order = RunOrder::byEvidence;
+        plan_.runsPerEntry = budget / std::max(opponents, 1);
+        plan_.budget = budget;
+        plan_.launched.assign(static_cast<std::size_t>(opponents), 0);
+        for (int j = 0; j < opponents; ++j) plan_.opponents.push_back({j});
+    }
+    int next(const std::vector<ValueEvidence>& evidence, BayesRandom& random, double tolerance = 0) {
+        const std::vector<double> shares =
+            opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, tolerance);
+        const int opponent = nextEvidenceEntry(plan_, shares, random);
+        note(opponent);
+        return opponent;
+    }
+    // The next opponent in rounds, each once a round in an order of its own,
+    // as the program plays a grid's model without -x.
+    int inRounds(BayesRandom& random) {
+        const int opponent = nextRoundEntry(plan_, random);
+        note(opponent);
+        return opponent;
+    }
+    // A run another placement chose (the oracle's), counted in the order.
+    void note(int opponent) { noteLaunched(plan_, opponent); }
+
+private:
+    RunPlan plan_;
+};
+
 enum class Draw { model, evidence, uniform, oneAtATime, spsa, clop, count };
 const char* const drawNames[] = {"Tornix (modello sulla griglia)", "celle indipendenti (-s=bayes di oggi)", "ogni cella uguale",
                                  "un parametro alla volta (-s=bayes)", "SPSA (come fishtest)", "quadratica locale (come CLOP)"};
 constexpr int drawCount = static_cast<int>(Draw::count);
 
-// The shortfall of the named cell at each budget, in points.
-using Shortfalls = std::vector<double>;
-
-Shortfalls anytime(const Field& f, uint64_t seed, Draw draw) {
+// A tournament of `budget` runs of the program's draw (the grid model or
+// independent cells, in the program's order of the opponents) or of every
+// cell alike (in turn, the opponents in turn): the named cell's shortfall.
+double anytime(const Field& f, uint64_t seed, Draw draw, int budget) {
     Game g(f, seed);
     BayesRandom random(seed ^ 0x9e3779b97f4a7c15ull);
     GridModel model(priorSeats, guardVerdict);
     const std::vector<int64_t> cells = allCells(f);
     std::vector<int64_t> round;
-    Shortfalls out;
     const int k = opponentsOf(f);
-    for (int run = 0, b = 0; b < budgetCount; ++run) {
-        if (run == budgets[b]) {
-            out.push_back(100 * (f.best - f.truth[static_cast<std::size_t>(g.named(cells))]));
-            ++b;
-            continue;
-        }
-        const int opponent = run % k;
+    EvidenceOrder order(k, budget);
+    EvidenceBoard board;
+    for (int run = 0; run < budget; ++run) {
+        const std::vector<ValueEvidence>& evidence = board.update(g.tallies, g.cellTexts);
+        const int opponent = draw == Draw::uniform ? run % k : draw == Draw::model ? order.inRounds(random) : order.next(evidence, random);
         const int against[] = {opponent};
         int64_t cell = 0;
         if (draw == Draw::model) {
             model.update(f.grid, k, g.tallies);
             cell = model.draw(random, against);
         } else if (draw == Draw::evidence) {
-            std::vector<std::string> texts = g.cellTexts;
-            cell = leaderRivalDraw(evidenceOf(g.tallies, texts), random, 95.0, against);
+            cell = leaderRivalDraw(evidence, random, 95.0, against);
         } else {
             if (round.empty()) {
                 round = cells;
@@ -230,7 +263,7 @@ Shortfalls anytime(const Field& f, uint64_t seed, Draw draw) {
         }
         g.play(cell, opponent);
     }
-    return out;
+    return 100 * (f.best - f.truth[static_cast<std::size_t>(g.named(cells))]);
 }
 
 // One parameter at a time: the budget split alike over the parameters, each
@@ -257,10 +290,13 @@ double oneAtATime(const Field& f, uint64_t seed, int budget) {
         ValueTallies stage;
         std::swap(stage, g.tallies);
         const int end = budget * static_cast<int>(p + 1) / static_cast<int>(params);
+        EvidenceOrder order(k, end - run);
+        EvidenceBoard board;
         for (; run < end; ++run) {
-            const int opponent = run % k;
+            const std::vector<ValueEvidence>& evidence = board.update(g.tallies, texts);
+            const int opponent = order.next(evidence, random);
             const int against[] = {opponent};
-            const int chosen = leaderRivalDraw(evidenceOf(g.tallies, texts), random, 95.0, against);
+            const int chosen = leaderRivalDraw(evidence, random, 95.0, against);
             g.play(line[static_cast<std::size_t>(chosen)], opponent);
         }
         const int64_t named = g.named(line);
@@ -453,29 +489,32 @@ Summary summarise(std::vector<double> shortfalls) {
 }
 
 // Per draw and budget, the shortfalls of `tournaments` tournaments.
+// Every method's tournaments of one field, a pass per budget: the program
+// chooses its rule's spread (which the order of the opponents reads) for
+// the budget of the tournament, so each budget is a tournament of its own
+// (one parameter at a time: its stages' spread that of the whole budget).
 std::vector<std::vector<std::vector<double>>> playField(const Field& f, int tournaments, int workers) {
     std::vector<std::vector<std::vector<double>>> out(drawCount, std::vector<std::vector<double>>(budgetCount, std::vector<double>(static_cast<std::size_t>(tournaments))));
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&, w] {
-            for (int t = w; t < tournaments; t += workers) {
-                const uint64_t seed = 1000003ull * static_cast<uint64_t>(t + 1);
-                for (int d = 0; d < drawCount; ++d) {
-                    const Draw draw = static_cast<Draw>(d);
-                    if (draw == Draw::model || draw == Draw::evidence || draw == Draw::uniform) {
-                        Shortfalls s = anytime(f, seed, draw);
-                        for (int b = 0; b < budgetCount; ++b) out[static_cast<std::size_t>(d)][static_cast<std::size_t>(b)][static_cast<std::size_t>(t)] = s[static_cast<std::size_t>(b)];
-                        continue;
-                    }
-                    for (int b = 0; b < budgetCount; ++b)
+    for (int b = 0; b < budgetCount; ++b) {
+        state.ruleBudget = budgets[b];
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w)
+            threads.emplace_back([&, w, b] {
+                for (int t = w; t < tournaments; t += workers) {
+                    const uint64_t seed = 1000003ull * static_cast<uint64_t>(t + 1);
+                    for (int d = 0; d < std::min(drawCount, methodCount); ++d) {
+                        const Draw draw = static_cast<Draw>(d);
                         out[static_cast<std::size_t>(d)][static_cast<std::size_t>(b)][static_cast<std::size_t>(t)] =
                             draw == Draw::oneAtATime ? oneAtATime(f, seed, budgets[b])
                             : draw == Draw::spsa     ? spsa(f, seed, budgets[b])
-                                                     : clopLike(f, seed, budgets[b]);
+                            : draw == Draw::clop     ? clopLike(f, seed, budgets[b])
+                                                     : anytime(f, seed, draw, budgets[b]);
+                    }
                 }
-            }
-        });
-    for (std::thread& t : threads) t.join();
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    state.ruleBudget = 0;
     return out;
 }
 
@@ -521,14 +560,10 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
     const int k = opponentsOf(f);
     const double tolerance = verdictTolerance();
     const int answer = static_cast<int>(std::max_element(f.truth.begin(), f.truth.end()) - f.truth.begin());
-    RunPlan plan;
-    plan.order = RunOrder::byEvidence;
-    plan.runsPerEntry = stopBudget / k;
-    plan.budget = stopBudget;
-    plan.launched.assign(static_cast<std::size_t>(k), 0);
-    for (int j = 0; j < k; ++j) plan.opponents.push_back({j});
+    EvidenceOrder order(k, stopBudget);
     StopOutcome out;
-    std::vector<ValueEvidence> evidence = evidenceOf(g.tallies, g.cellTexts);
+    EvidenceBoard board;
+    std::vector<ValueEvidence> evidence = board.update(g.tallies, g.cellTexts);
     while (out.runs < stopBudget) {
         int64_t cell = 0;
         int opponent = 0;
@@ -536,10 +571,9 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
             const OraclePick pick = oraclePick(f.win, evidence, answer, tolerance);
             cell = pick.value;
             opponent = pick.opponent;
+            order.note(opponent);
         } else {
-            const std::vector<double> shares =
-                opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, tolerance);
-            opponent = nextEvidenceEntry(plan, shares, random);
+            opponent = order.next(evidence, random, tolerance);
             const int against[] = {opponent};
             if (draw == StopDraw::cells) {
                 cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, tolerance);
@@ -548,10 +582,9 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
                 cell = model.draw(random, against);
             }
         }
-        noteLaunched(plan, opponent);
         g.play(cell, opponent);
         ++out.runs;
-        evidence = evidenceOf(g.tallies, g.cellTexts);
+        evidence = board.update(g.tallies, g.cellTexts);
         int named = 0;
         const bool stop = ruleNames(evidence, named);
         // The rule is checked after every run, so the first cell it names,
@@ -647,6 +680,54 @@ void timeTheDraw(int side) {
     std::printf("| %lld | %.1f | %.2f |\n", static_cast<long long>(f.grid.cellCount()), spent / timed, model.bytesHeld() / 1048576.0);
 }
 
+// Around the draw, what else a run of a grid costs the program, after the
+// same 20,000 runs: the evidence of every cell brought up to the tallies
+// (the program's board), the run order's shares of the opponents and, under
+// -x -e=1, the draw of the cells as independent values and the stop's rule.
+void timeTheRunAround(int side) {
+    Field f = synthetic("", {side, side}, [&](const std::vector<int>& x) { return 0.6 - 0.001 * (x[0] + x[1]) / std::max(1, side / 10); });
+    Game g(f, 7);
+    BayesRandom random(11);
+    GridModel model;
+    const int k = opponentsOf(f);
+    for (int run = 0; run < 20000; ++run) {
+        const int against[] = {run % k};
+        model.update(f.grid, k, g.tallies);
+        g.play(model.draw(random, against), run % k);
+    }
+    EvidenceBoard board;
+    board.update(g.tallies, g.cellTexts);
+    const int timed = 200;
+    double plain = 0, stopped = 0;
+    for (int run = 0; run < timed; ++run) {
+        const int against[] = {run % k};
+        const bool stop = run % 2 == 1;
+        state.stopTenths = stop ? 950 : 0;
+        state.toleranceTenths = stop ? 10 : 0;
+        state.ruleBudget = 100000;
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<ValueEvidence>& evidence = board.update(g.tallies, g.cellTexts);
+        const std::vector<double> shares =
+            opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, verdictTolerance());
+        int64_t cell = 0;
+        if (stop) {
+            cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, verdictTolerance());
+            int named = 0;
+            ruleNames(evidence, named);
+        }
+        (stop ? stopped : plain) += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (!stop) {
+            model.update(f.grid, k, g.tallies);
+            cell = model.draw(random, against);
+        }
+        g.play(cell, run % k);
+    }
+    state.stopTenths = 0;
+    state.toleranceTenths = 0;
+    state.ruleBudget = 0;
+    std::printf("| %lld | %.0f | %.0f |\n", static_cast<long long>(f.grid.cellCount()), plain / (timed / 2), stopped / (timed / 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -661,6 +742,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "-b") firstBudget = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "-c") stopCells = std::atoll(argv[i + 1]);
         if (std::string(argv[i]) == "-B") fixedBudget = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "-m") methodCount = std::atoi(argv[i + 1]);
     }
     state.robotCount = 5;  // the robot under test and four opponents
     state.faceToFace = 1;
@@ -670,7 +752,7 @@ int main(int argc, char** argv) {
     for (const Field& f : fields(TORNIX_LANDSCAPES)) {
         if (tournaments <= 0 || f.name.rfind(onlyField, 0) != 0) continue;
         const auto results = playField(f, tournaments, workers);
-        for (int d = 0; d < drawCount; ++d) {
+        for (int d = 0; d < std::min(drawCount, methodCount); ++d) {
             std::printf("| %s | %s |", d == 0 ? f.name.c_str() : "", drawNames[d]);
             for (int b = 0; b < budgetCount; ++b) {
                 Summary s = summarise(results[static_cast<std::size_t>(d)][static_cast<std::size_t>(b)]);
@@ -695,5 +777,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\nTempo del sorteggio per partita dopo 20000 partite (microsecondi) e memoria (MiB)\n\n| celle | us | MiB |\n|---|---|---|\n");
     for (int side : {6, 20, 100}) timeTheDraw(side);
+    std::printf("\nIl resto di una partita, in microsecondi: le prove di ogni cella, le quote degli avversari e, con -x -e=1, "
+                "il sorteggio delle celle e la regola\n\n| celle | senza -x | con -x -e=1 |\n|---|---|---|\n");
+    for (int side : {6, 20, 100}) timeTheRunAround(side);
     return 0;
 }

@@ -8,7 +8,14 @@
 #include "tuning/draw_policy.h"
 
 RunOrder runOrderInForce(const std::vector<int32_t>& runsDone) {
-    if (state.stopTenths > 0 || state.drawPolicy == bayesDraw) return RunOrder::byEvidence;
+    if (state.stopTenths > 0) return RunOrder::byEvidence;
+    // A grid's model places its runs over the cells by a sample of its own;
+    // an order by the evidence, whose leader and rival are single cells'
+    // (on a grid mostly cells hardly played), steered the opponents against
+    // it (simulated: a smooth 20 x 20 field within a point at 20,000 runs in
+    // 74 % of the tournaments in place of 85 to 91 %).
+    if (state.drawPolicy == bayesDraw && state.parameterGrid.active()) return RunOrder::rounds;
+    if (state.drawPolicy == bayesDraw) return RunOrder::byEvidence;
     for (int32_t done : runsDone)
         if (done > 0) return RunOrder::rounds;
     return RunOrder::byEntry;

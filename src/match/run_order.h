@@ -13,9 +13,10 @@
 
 enum class RunOrder { byEntry, rounds, byEvidence };
 
-// The order in force: -s=bayes and -x choose by the evidence, and -s=pool
-// without -x keeps the classic order unless a save of an interleaved
-// schedule left entries part played, which it goes on with in rounds.
+// The order in force: -s=bayes and -x choose by the evidence, a grid drawn
+// by its model (-s=bayes without -x) plays in rounds, and -s=pool without
+// -x keeps the classic order unless a save of an interleaved schedule left
+// entries part played, which it goes on with in rounds.
 RunOrder runOrderInForce(const std::vector<int32_t>& runsDone);
 
 struct RunPlan {

@@ -9,7 +9,7 @@
 #include "tuning/value_evidence.h"
 
 bool bestValueIsKnown(std::string& best) {
-    std::vector<ValueEvidence> values = evidenceOf(state.valueTallies, poolDistinctValues());
+    const std::vector<ValueEvidence>& values = poolEvidence(state.valueTallies);
     int leader = evidenceLeader(values, verdictMinSeats);
     if (leader < 0 || values[static_cast<std::size_t>(leader)].seats < verdictMinSeats) return false;
     if (!leaderIsBest(values, leader, verdictConfidence(), verdictTolerance())) return false;
@@ -18,7 +18,7 @@ bool bestValueIsKnown(std::string& best) {
 }
 
 std::vector<double> runSharesNow() {
-    std::vector<ValueEvidence> values = evidenceOf(state.valueTallies, poolDistinctValues());
+    const std::vector<ValueEvidence>& values = poolEvidence(state.valueTallies);
     return opponentShares(values, evidenceLeader(values, 0), verdictConfidence(), leastOpponentShare, verdictTolerance());
 }
 

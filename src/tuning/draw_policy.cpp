@@ -10,6 +10,7 @@
 #include "state/match_list_data.h"
 #include "state/tournament_state.h"
 #include "tuning/best_value_rule.h"
+#include "tuning/evidence_board.h"
 #include "tuning/evidence_draw.h"
 #include "tuning/grid_draw.h"
 #include "tuning/value_evidence.h"
@@ -21,6 +22,7 @@ BayesRandom bayesRandom;
 std::vector<std::string> poolValues;  // the pool's distinct values; empty until the first bayes draw
 GridModel gridModel;                  // the model of a grid's cells, brought up to the tallies at every draw
 std::vector<int32_t> cellSlots;       // per cell, the slot it was last found in
+EvidenceBoard evidenceBoard;          // the evidence of the pool's values, read again where the tallies moved
 
 // The first slot that holds `value`: every value of the pool keeps a copy.
 int32_t slotOf(const std::string& value) {
@@ -62,7 +64,7 @@ const char* drawBayesValue(const ValueTallies& tallies, int32_t entry, int32_t& 
     // independent values, which plays the rule's least settled rival.
     if (state.parameterGrid.active() && state.stopTenths == 0) return drawGridValue(tallies, entry, slot);
     const std::vector<std::string>& values = poolDistinctValues();
-    int chosen = leaderRivalDraw(evidenceOf(tallies, values), bayesRandom, verdictConfidence(), opponentsOf(entry), verdictTolerance());
+    int chosen = leaderRivalDraw(poolEvidence(tallies), bayesRandom, verdictConfidence(), opponentsOf(entry), verdictTolerance());
     slot = slotOf(values[static_cast<std::size_t>(chosen)]);
     return poolSlot(slot);
 }
@@ -82,6 +84,7 @@ void seedRunDraw() {
     bayesRandom.seed64(clockSeed());
     poolValues.clear();
     gridModel.reset();
+    evidenceBoard.reset();
 }
 
 const char* drawRunValue(const ValueTallies& tallies, int32_t entry, int32_t& slot) {
@@ -98,3 +101,5 @@ const std::vector<std::string>& poolDistinctValues() {
     poolValues.assign(values.begin(), values.end());
     return poolValues;
 }
+
+const std::vector<ValueEvidence>& poolEvidence(const ValueTallies& tallies) { return evidenceBoard.update(tallies, poolDistinctValues()); }

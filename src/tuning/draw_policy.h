@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tuning/bayes_random.h"
+#include "tuning/value_evidence.h"
 #include "tuning/value_tallies.h"
 
 // drawPolicy of the tournament record.
@@ -34,3 +35,7 @@ const char* drawRunValue(const ValueTallies& tallies, int32_t entry, int32_t& sl
 BayesRandom& runDrawRandom();
 // The pool's distinct values in ascending order, found once per schedule.
 const std::vector<std::string>& poolDistinctValues();
+// The evidence of the pool's distinct values from `tallies` (evidenceOf),
+// kept from run to run and read again only where the tallies moved: valid
+// until the next call.
+const std::vector<ValueEvidence>& poolEvidence(const ValueTallies& tallies);

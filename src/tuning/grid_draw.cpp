@@ -12,23 +12,12 @@
 
 namespace {
 
-bool allNumbers(const std::vector<std::string>& values, std::vector<double>& numbers) {
-    numbers.clear();
-    for (const std::string& v : values) {
-        char* end = nullptr;
-        const double x = std::strtod(v.c_str(), &end);
-        if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(x)) return false;
-        numbers.push_back(x);
-    }
-    return true;
-}
-
 // Per value of a numeric parameter, the values next to it by number; none
 // for a parameter whose values are not all numbers.
 std::vector<std::vector<int>> nextValues(const std::vector<std::string>& values) {
     std::vector<std::vector<int>> next(values.size());
     std::vector<double> numbers;
-    if (!allNumbers(values, numbers)) return next;
+    if (!numericValues(values, numbers)) return next;
     std::vector<int> order(values.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)]; });
@@ -58,10 +47,37 @@ public:
         const double sum = static_cast<double>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
         return (sum - 131070.0) / 37837.6;
     }
+    // The same deviate in single precision, for the pass over a grid's cells.
+    float normalFloat() {
+        const uint64_t r = next();
+        const uint32_t sum = static_cast<uint32_t>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
+        return (static_cast<float>(static_cast<int32_t>(sum) - 131070)) * (1.0f / 37837.6f);
+    }
 
 private:
     uint64_t state_;
 };
+
+double logit(double p) { return std::log(p / (1 - p)); }
+
+// A share kept off 0 and 1, for its logit.
+double inside(double p) { return std::clamp(p, 1e-4, 1 - 1e-4); }
+
+// A cell's share of wins by its own runs alone, over all its opponents, on
+// the logit (drawn half a seat to the middle), and the precision of that
+// logit, for the surface's fit; 0 where it has no runs. Not the balanced
+// share: a cell of a few runs has met some opponents only, and the middle
+// that an unmet one's share stands at would draw the surface there.
+void ownLogit(const std::vector<OpponentTally>& strata, double& y, double& precision) {
+    double wins = 0, seats = 0;
+    for (const OpponentTally& s : strata) {
+        wins += s.wins / s.overlap;
+        seats += s.seats / s.overlap;
+    }
+    const double p = inside((wins + 0.5) / (seats + 1));
+    y = logit(p);
+    precision = seats > 0 ? (seats + 1) * p * (1 - p) : 0;
+}
 
 }  // namespace
 
@@ -82,6 +98,14 @@ void GridModel::build(const ParameterGrid& grid, int32_t opponents) {
     ownSeats_.assign(static_cast<std::size_t>(cells_), 0);
     neighbourStart_.assign(static_cast<std::size_t>(cells_ + 1), 0);
     neighbours_.clear();
+    surface_.build(grid);
+    mixWeight_.assign(static_cast<std::size_t>(cells_), 0.0f);
+    mixOffset_.assign(static_cast<std::size_t>(cells_), 0.0f);
+    mixDeviation_.assign(static_cast<std::size_t>(cells_), 0.0f);
+    localLogit_.assign(static_cast<std::size_t>(surface_.active() ? cells_ : 0), 0.0f);
+    localPrecision_.assign(static_cast<std::size_t>(surface_.active() ? cells_ : 0), 0.0f);
+    named_ = -1;
+    namedStale_ = false;
     std::vector<std::vector<std::vector<int>>> next;
     std::vector<int64_t> stride(grid.values.size(), 1);
     for (std::size_t p = grid.values.size(); p-- > 0;) {
@@ -115,8 +139,72 @@ void GridModel::readCell(const ValueTally& tally, int64_t cell) {
         own.seats = static_cast<float>(s.seats / s.overlap);
     }
     // The verdict's reading of the cell, by its own runs alone.
+    const double rateBefore = ownRate_[static_cast<std::size_t>(cell)];
     ownRate_[static_cast<std::size_t>(cell)] = opponents_ > 0 ? ownMean / opponents_ : 0.5;
     ownSeats_[static_cast<std::size_t>(cell)] = tally.total.seats();
+    noteNamed(cell, rateBefore);
+    double y = 0, weight = 0;
+    ownLogit(strata, y, weight);
+    surface_.setCell(cell, y, weight);
+}
+
+bool GridModel::namedBefore(int64_t a, int64_t b) const {
+    if (b < 0) return true;
+    const double ra = ownRate_[static_cast<std::size_t>(a)], rb = ownRate_[static_cast<std::size_t>(b)];
+    return ra > rb || (ra == rb && a < b);
+}
+
+// The verdict's cell follows the cells read: a cell of enough seats ahead
+// of it takes its place; its own share's fall calls for a pass.
+void GridModel::noteNamed(int64_t cell, double rateBefore) {
+    if (ownSeats_[static_cast<std::size_t>(cell)] < verdictMinSeats) return;
+    if (cell == named_) {
+        if (ownRate_[static_cast<std::size_t>(cell)] < rateBefore) namedStale_ = true;
+    } else if (namedBefore(cell, named_)) {
+        named_ = cell;
+    }
+}
+
+void GridModel::findNamed() {
+    named_ = -1;
+    for (int64_t c = 0; c < cells_; ++c)
+        if (ownSeats_[static_cast<std::size_t>(c)] >= verdictMinSeats && namedBefore(c, named_)) named_ = c;
+    namedStale_ = false;
+}
+
+// The cell's share on the logit and that logit's precision, by its own runs
+// and its neighbours'.
+void GridModel::readLocal(int64_t cell) {
+    const std::size_t c = static_cast<std::size_t>(cell);
+    const double m = inside(mean_[c]), slope = m * (1 - m);
+    localLogit_[c] = static_cast<float>(logit(m));
+    localPrecision_[c] = static_cast<float>(slope * slope / std::max(variance_[c], 1e-12));
+}
+
+// The cell's logit as the draw samples it: the surface's, at the weight the
+// spread about it gives against the precision of the cell's own share (with
+// its neighbours'), and that share's; without a surface, the share itself.
+void GridModel::mix(int64_t cell) {
+    const std::size_t c = static_cast<std::size_t>(cell);
+    if (!surface_.active()) {
+        mixOffset_[c] = static_cast<float>(mean_[c]);
+        mixDeviation_[c] = static_cast<float>(deviation_[c]);
+        return;
+    }
+    const float spread = static_cast<float>(surface_.spread()), precision = localPrecision_[c];
+    const float weight = 1 / (1 + precision * spread);
+    mixWeight_[c] = weight;
+    mixOffset_[c] = (1 - weight) * localLogit_[c];
+    mixDeviation_[c] = 1 / std::sqrt(precision + 1 / spread);
+}
+
+double GridModel::surfaceMean(int64_t cell) const {
+    if (!surface_.active()) return mean(cell);
+    std::vector<float> beta;
+    surface_.fittedCoefficients(beta);
+    const std::size_t c = static_cast<std::size_t>(cell);
+    const double x = mixWeight_[c] * surface_.at(cell, beta.data()) + mixOffset_[c];
+    return 1 / (1 + std::exp(-x));
 }
 
 void GridModel::refresh(int64_t cell) {
@@ -148,6 +236,8 @@ void GridModel::refresh(int64_t cell) {
     } else if (cell == bestCell_ && after < before) {
         bestStale_ = true;
     }
+    if (surface_.active()) readLocal(cell);
+    mix(cell);
 }
 
 void GridModel::findBestMean() {
@@ -163,6 +253,7 @@ void GridModel::findBestMean() {
 
 void GridModel::update(const ParameterGrid& grid, int32_t opponents, const ValueTallies& tallies) {
     if (!built_ || opponents != opponents_ || grid.cellCount() != cells_ || tallies.values.size() < tallyCell_.size()) build(grid, opponents);
+    bool changed = false;
     for (std::size_t i = 0; i < tallies.values.size(); ++i) {
         const ValueTally& tally = tallies.values[i];
         if (i == tallyCell_.size()) {
@@ -179,12 +270,23 @@ void GridModel::update(const ParameterGrid& grid, int32_t opponents, const Value
         tallySeats_[i] = seats;
         const int64_t cell = tallyCell_[i];
         if (cell < 0) continue;
+        changed = true;
         readCell(tally, cell);
         refresh(cell);
         for (int32_t k = neighbourStart_[static_cast<std::size_t>(cell)]; k < neighbourStart_[static_cast<std::size_t>(cell + 1)]; ++k)
             refresh(neighbours_[static_cast<std::size_t>(k)]);
     }
     if (bestStale_) findBestMean();
+    if (namedStale_) findNamed();
+    if (changed) refit();
+}
+
+// The surface fitted again; a new level of its spread mixes every cell anew.
+void GridModel::refit() {
+    const int level = surface_.spreadLevel();
+    surface_.fit();
+    if (surface_.spreadLevel() != level)
+        for (int64_t c = 0; c < cells_; ++c) mix(c);
 }
 
 double GridModel::spreadAgainst(int64_t cell, std::span<const int> opponents) const {
@@ -200,6 +302,7 @@ double GridModel::spreadAgainst(int64_t cell, std::span<const int> opponents) co
 
 int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) const {
     if (cells_ < 2) return 0;
+    if (surface_.active()) return drawOnTheSurface(random, opponents);
     // One sample of the model's posterior (normal, at each cell's mean and
     // variance): its leader and the runner-up of the same sample, the
     // challenger the leader most likely loses to. Only cells whose mean lies
@@ -208,13 +311,9 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
     // deviations stands in for a challenger none of them gave.
     const double bestMean = bestMean_;
     CellRandom cells(random.next());
-    int64_t leader = -1, challenger = -1, nearest = -1, named = -1;
-    double first = -1e300, second = -1e300, nearestZ = 1e300, namedRate = -1;
+    int64_t leader = -1, challenger = -1, nearest = -1;
+    double first = -1e300, second = -1e300, nearestZ = 1e300;
     for (int64_t c = 0; c < cells_; ++c) {
-        if (ownSeats_[static_cast<std::size_t>(c)] >= verdictMinSeats && ownRate_[static_cast<std::size_t>(c)] > namedRate) {
-            namedRate = ownRate_[static_cast<std::size_t>(c)];
-            named = c;
-        }
         const double m = mean_[static_cast<std::size_t>(c)], sd = deviation_[static_cast<std::size_t>(c)];
         const double gap = bestMean - m;
         if (gap > 4 * sd) {
@@ -237,9 +336,50 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
     }
     if (leader < 0) leader = bestCell_;
     if (challenger < 0) challenger = nearest >= 0 ? nearest : (leader == 0 ? 1 : 0);
-    // The cell the verdict would name, when it is not the sample's leader,
-    // is the challenger: its own runs must bear out its lead or lose it.
-    if (guardVerdict_ && named >= 0 && named != leader) challenger = named;
+    return playOneOf(random, opponents, leader, challenger);
+}
+
+// One sample of the surface's coefficients, and of every cell's logit about
+// the surface they give: its leader and runner-up, cells that the surface
+// holds near the top drawn together, since they share its coefficients.
+int64_t GridModel::drawOnTheSurface(BayesRandom& random, std::span<const int> opponents) const {
+    std::vector<double> normals(static_cast<std::size_t>(surface_.termCount()));
+    for (double& z : normals) z = random.normal();
+    std::vector<float> beta;
+    surface_.sampleCoefficients(normals, beta);
+    surface_.everyCell(beta.data(), surfaceSample_);
+    float* centre = surfaceSample_.data();
+    for (std::size_t i = 0; i < surfaceSample_.size(); ++i) centre[i] = mixWeight_[i] * centre[i] + mixOffset_[i];
+    // A cell whose logit lies 4 standard deviations below the sample's
+    // runner-up so far cannot place: it is passed over undrawn.
+    CellRandom cells(random.next());
+    int64_t leader = 0, challenger = 1;
+    float first = -1e30f, second = -1e30f;
+    for (int64_t c = 0; c < cells_; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c);
+        const float sd = mixDeviation_[i];
+        if (centre[i] + 4 * sd < second) continue;
+        const float sample = centre[i] + sd * cells.normalFloat();
+        if (sample > first) {
+            second = first;
+            challenger = leader;
+            first = sample;
+            leader = c;
+        } else if (sample > second) {
+            second = sample;
+            challenger = c;
+        }
+    }
+    if (challenger == leader) challenger = leader == 0 ? 1 : 0;
+    return playOneOf(random, opponents, leader, challenger);
+}
+
+// The leader or the challenger, in proportion to the spread of each one's
+// outcome against the run's opponents. The cell the verdict would name,
+// when it is not the leader, is the challenger: its own runs must bear out
+// its lead or lose it.
+int64_t GridModel::playOneOf(BayesRandom& random, std::span<const int> opponents, int64_t leader, int64_t challenger) const {
+    if (guardVerdict_ && named_ >= 0 && named_ != leader) challenger = named_;
     const double leaderSpread = spreadAgainst(leader, opponents), challengerSpread = spreadAgainst(challenger, opponents);
     const double both = leaderSpread + challengerSpread;
     return random.unit() < (both > 0 ? leaderSpread / both : 0.5) ? leader : challenger;
@@ -248,5 +388,8 @@ int64_t GridModel::draw(BayesRandom& random, std::span<const int> opponents) con
 std::size_t GridModel::bytesHeld() const {
     return own_.capacity() * sizeof(Stratum) + (neighbourStart_.capacity() + neighbours_.capacity() + tallySeats_.capacity()) * sizeof(int32_t) +
            (mean_.capacity() + variance_.capacity() + deviation_.capacity() + ownRate_.capacity()) * sizeof(double) +
-           ownSeats_.capacity() * sizeof(int32_t) + tallyCell_.capacity() * sizeof(int64_t);
+           ownSeats_.capacity() * sizeof(int32_t) + tallyCell_.capacity() * sizeof(int64_t) +
+           (mixWeight_.capacity() + mixOffset_.capacity() + mixDeviation_.capacity() + localLogit_.capacity() + localPrecision_.capacity() +
+            surfaceSample_.capacity()) * sizeof(float) +
+           surface_.bytesHeld();
 }

@@ -25,17 +25,22 @@ std::vector<int> robotsOfKey(std::string_view key) {
     return robots;
 }
 
-int highestOpponent(const ValueTallies& tallies) {
-    int highest = 0;
-    for (const ValueTally& t : tallies.values)
-        for (const StratumTally& s : t.strata)
-            for (int robot : robotsOfKey(s.entry.view())) highest = std::max(highest, robot);
-    return highest;
-}
-
 }  // namespace
 
 int32_t scheduleOpponents() { return state.robotCount > 1 ? state.robotCount - 1 : 0; }
+
+int32_t highestOpponentOf(const ValueTally& tally) {
+    int32_t highest = 0;
+    for (const StratumTally& s : tally.strata)
+        for (int robot : robotsOfKey(s.entry.view())) highest = std::max<int32_t>(highest, robot);
+    return highest;
+}
+
+int32_t evidenceOpponents(const ValueTallies& tallies) {
+    int32_t opponents = scheduleOpponents();
+    for (const ValueTally& t : tallies.values) opponents = std::max(opponents, highestOpponentOf(t));
+    return opponents;
+}
 
 std::vector<OpponentTally> opponentTallies(const ValueTally& tally, int32_t opponents) {
     std::vector<OpponentTally> strata(static_cast<std::size_t>(std::max(opponents, 0)));
@@ -93,7 +98,7 @@ ScheduleEstimate scheduleEstimate(std::span<const OpponentTally> strata) {
 }
 
 std::vector<ValueEvidence> evidenceOf(const ValueTallies& tallies, const std::vector<std::string>& values) {
-    int32_t opponents = std::max<int32_t>(scheduleOpponents(), highestOpponent(tallies));
+    int32_t opponents = evidenceOpponents(tallies);
     std::vector<ValueEvidence> evidence;
     evidence.reserve(values.size());
     const TallyIndex index(tallies);

@@ -24,6 +24,11 @@ struct OpponentTally {
 
 // The opponents of the schedule: every robot but the robot under test.
 int32_t scheduleOpponents();
+// The highest robot number among the entries `tally` met.
+int32_t highestOpponentOf(const ValueTally& tally);
+// The strata of the evidence of `tallies`: the schedule's opponents, or more
+// where some record met a higher robot.
+int32_t evidenceOpponents(const ValueTallies& tallies);
 // The strata of `tally` over `opponents` opponents (index j is robot j + 1),
 // from the entries it met; an opponent it never met has no seat.
 std::vector<OpponentTally> opponentTallies(const ValueTally& tally, int32_t opponents);

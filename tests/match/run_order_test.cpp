@@ -34,6 +34,12 @@ TEST_F(RunOrderTest, TheOrderInForceFollowsTheSwitchesAndTheSave) {
     state.drawPolicy = bayesDraw;
     EXPECT_EQ(runOrderInForce({}), RunOrder::byEvidence);  // -s=bayes, with or without -x
     EXPECT_EQ(runOrderInForce({0, 2}), RunOrder::byEvidence);
+    state.parameterGrid.names = {"gittata"};
+    state.parameterGrid.values = {{"600", "700"}};
+    EXPECT_EQ(runOrderInForce({}), RunOrder::rounds);  // a grid's model, from the first run and on a resume
+    EXPECT_EQ(runOrderInForce({0, 2}), RunOrder::rounds);
+    state.stopTenths = 950;
+    EXPECT_EQ(runOrderInForce({}), RunOrder::byEvidence);  // a grid under -x plays as a .mem
 }
 
 // Every round plays every entry once, in an order of its own.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -104,6 +105,82 @@ TEST_F(GridDrawTest, TheCellTheVerdictWouldNameIsPlayedUntilItsOwnRunsSettleIt) 
     const int draws = 400;
     for (int i = 0; i < draws; ++i) named += model.draw(random, opponents) == grid.cellOf("0,a");
     EXPECT_GT(named, draws / 4);
+}
+
+// A 7 x 5 grid of numbers, its shares a smooth bowl with the top at 40,20.
+class GridSurfaceDrawTest : public GridDrawTest {
+protected:
+    void SetUp() override {
+        GridDrawTest::SetUp();
+        grid.values = {{"0", "10", "20", "30", "40", "50", "60"}, {"0", "10", "20", "30", "40"}};
+    }
+    static double share(const std::vector<int>& at) {
+        const double dx = at[0] - 4, dy = at[1] - 2;
+        return 0.8 - 0.012 * dx * dx - 0.02 * dy * dy;
+    }
+    // Every cell but `except` played `seats` times an opponent at its share.
+    void playTheBowl(int seats, int64_t except = -1) {
+        for (int64_t c = 0; c < grid.cellCount(); ++c) {
+            if (c == except) continue;
+            const int wins = static_cast<int>(std::lround(share(grid.coordinatesOf(c)) * seats));
+            for (int j = 0; j < 2; ++j) play(grid.cellText(c), j, wins, seats - wins);
+        }
+    }
+};
+
+TEST_F(GridSurfaceDrawTest, ACellNeverPlayedBorrowsFromTheSurfaceOfASmoothField) {
+    const int64_t top = grid.cellOf("40,20");
+    playTheBowl(200, top);
+    model.update(grid, 2, tallies);
+    // Its neighbours alone lend it a few seats' worth, drawn to the middle;
+    // the surface over all the cells puts it where the bowl's top is.
+    EXPECT_NEAR(model.surfaceMean(top), share(grid.coordinatesOf(top)), 0.02);
+    EXPECT_LT(model.mean(top), 0.75);
+}
+
+TEST_F(GridSurfaceDrawTest, ACellsOwnRunsOutweighTheSurfaceAtACliff) {
+    const int64_t corner = grid.cellOf("0,0");
+    playTheBowl(200, corner);
+    play("0,0", 0, 1350, 150);
+    play("0,0", 1, 1350, 150);
+    model.update(grid, 2, tallies);
+    EXPECT_GT(model.surfaceMean(corner), 0.87);
+    EXPECT_NEAR(model.surfaceMean(grid.cellOf("40,20")), 0.8, 0.03);
+}
+
+TEST_F(GridSurfaceDrawTest, AModelBuiltAfreshFromTheTalliesDrawsAsTheOneThatPlayedOn) {
+    // As a resume: the model kept up run by run and one made from the
+    // saved tallies alone hold the same surface, mixes and verdict's cell,
+    // so they draw alike.
+    BayesRandom luck(3);
+    const int opponents[] = {0};
+    for (int run = 0; run < 600; ++run) {
+        model.update(grid, 2, tallies);
+        const int64_t cell = model.draw(luck, opponents);
+        const bool win = luck.unit() < share(grid.coordinatesOf(cell));
+        play(grid.cellText(cell), run % 2, win ? 1 : 0, win ? 0 : 1);
+    }
+    model.update(grid, 2, tallies);
+    GridModel fresh;
+    fresh.update(grid, 2, tallies);
+    EXPECT_EQ(model.named(), fresh.named());
+    for (int64_t c = 0; c < grid.cellCount(); ++c) EXPECT_EQ(model.surfaceMean(c), fresh.surfaceMean(c)) << grid.cellText(c);
+    BayesRandom a(17), b(17);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(model.draw(a, opponents), fresh.draw(b, opponents)) << i;
+}
+
+TEST_F(GridSurfaceDrawTest, TheDrawKeepsToTheTopOfASmoothField) {
+    playTheBowl(100);
+    model.update(grid, 2, tallies);
+    BayesRandom random(21);
+    const int opponents[] = {1};
+    int nearTheTop = 0;
+    const int draws = 400;
+    for (int i = 0; i < draws; ++i) {
+        const std::vector<int> at = grid.coordinatesOf(model.draw(random, opponents));
+        nearTheTop += std::abs(at[0] - 4) <= 1 && std::abs(at[1] - 2) <= 1;
+    }
+    EXPECT_GT(nearTheTop, draws * 3 / 4);
 }
 
 }  // namespace
