@@ -48,7 +48,7 @@ double oracleMargin(const std::vector<std::vector<double>>& rate, const std::vec
     }
     if (variance <= 0) return -1e300;
     double k = opponents;
-    double z = anytimeThreshold(0.5 * k * k / variance, alpha, ruleMixtureSeats());
+    double z = ruleThreshold(0.5 * k * k / variance, alpha);
     return (sum + tolerance * k) / std::sqrt(variance) - z;
 }
 

@@ -363,12 +363,25 @@ Field fieldOf(const char* name, const std::vector<double>& rates, const std::vec
 // Like the real problem: 8 values, 4 opponents; three are won 95-98 % of the
 // time by every value, and the best value's edge of about 3 points over the
 // schedule comes almost all from the fourth, the hard one.
-Field realLike() {
-    Field f{"come il gioco vero: 8 valori, 4 avversari, il migliore 3 punti sopra quasi tutto contro uno", 8, 4, true, {}, 4, {}};
+Field realLike(const char* name = "come il gioco vero: 8 valori, 4 avversari, il migliore 3 punti sopra quasi tutto contro uno",
+               double bestAgainstHard = 0.67) {
+    Field f{name, 8, 4, true, {}, 4, {}};
     const double easy[] = {0.95, 0.96, 0.97, 0.98, 0.98, 0.98, 0.97, 0.96};
-    const double hard[] = {0.30, 0.40, 0.48, 0.55, 0.67, 0.55, 0.45, 0.35};
+    double hard[] = {0.30, 0.40, 0.48, 0.55, 0.67, 0.55, 0.45, 0.35};
+    hard[4] = bestAgainstHard;
     for (int v = 0; v < 8; ++v) f.rate.push_back({easy[v], easy[v], easy[v], hard[v]});
     return f;
+}
+
+// The same shape calibrated to what the team measured on the real problem
+// with the real game: without a tolerance, -s=bayes -x on 6,000 runs stopped
+// in 16 to 20 of 20 tournaments at medians of 3,164 to 3,941 runs, its lower
+// bound about 1,300. The best value's rate against the hard opponent raised
+// from 0.67 to 0.69 gives a lower bound of 1,395 and, with -x on 6,000 runs,
+// 86 to 93 % stops at medians of 3,424 to 3,794 (on the tournaments of two
+// runs of the benchmark): the real problem's figures.
+Field calibratedRealLike() {
+    return realLike("tarato sulle misure col gioco vero: come il precedente, il migliore a 0.69 contro l'avversario difficile", 0.69);
 }
 
 // The best of the field by the mean over the opponents; -1 on a tie.
@@ -497,6 +510,8 @@ std::vector<FieldPlan> stopFields() {
     fields.push_back({tiedMeasured(measured), {6000}, 10000, false});
     fields.push_back({measuredField("counter-2d.csv", "misurato col gioco vero: counter.r in due costanti (range, backoff), 42 valori, 4 avversari"),
                       {6000}, 10000, false});
+    // Last, so that the fields before it keep their numbers (-f) and their tournaments (seeds).
+    fields.push_back({calibratedRealLike(), real, 6000, false});
     return fields;
 }
 
@@ -597,7 +612,7 @@ double pairedLowerBound(const ValueEvidence& a, const ValueEvidence& b, int ia, 
     }
     variance = std::max(variance, 1e-12);
     double seats = 0.5 * static_cast<double>(k * k) / variance;
-    return (low - anytimeThreshold(seats, alpha, ruleMixtureSeats()) * std::sqrt(variance)) / static_cast<double>(k);
+    return (low - ruleThreshold(seats, alpha) * std::sqrt(variance)) / static_cast<double>(k);
 }
 
 bool pairedLeaderIsBest(const std::vector<ValueEvidence>& values, int leader, Pairs& pairs) {

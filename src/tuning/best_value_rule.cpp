@@ -17,14 +17,15 @@ namespace {
 // about as little (on the benchmark's fields a stop comes after a tenth to
 // the whole of its budget).
 constexpr double runsPerMixtureSeat = 100;
-// Under a tolerance, half as many runs per seat: the boundary's clock counts
-// seats of a half share, and where most opponents are won or lost almost
-// every time it runs several of them per run, so that a stop comes far past
-// eleven spreads; on the benchmark's measured fields twice the spread took
-// some tenth off the stop under -e. Without a tolerance the spread stays as
-// before. Fixed by the budget and the tolerance before any run, so the
-// boundary holds at every look as before.
-constexpr double runsPerToleratedMixtureSeat = 50;
+// Under a tolerance the mixture is centred (centredThreshold) on the
+// stop after a fifth of the budget in the boundary's seats (seats of a half
+// share: where most opponents are won or lost almost every time, a run
+// counts several of them); on the benchmark's fields a stop under -e comes
+// at about that clock, and the stop's median fell by a tenth against the
+// half-normal of a fiftieth of the budget used before. Without a tolerance
+// the spread stays as before. Fixed by the budget and the tolerance before
+// any run, so the boundary holds at every look.
+constexpr double runsPerToleratedMixtureSeat = 5;
 constexpr double leastMixtureSeats = 10;
 // The openness of a claim with nothing to compare yet, in standard errors.
 constexpr double unsettledClaim = 1e9;
@@ -44,6 +45,9 @@ int32_t seatsOf(std::span<const OpponentTally> strata) {
     return seats > INT32_MAX ? INT32_MAX : static_cast<int32_t>(seats);
 }
 
+// The logarithm of the standard normal distribution function.
+double logNormalCdf(double x) { return std::log(0.5 * std::erfc(-x / std::sqrt(2.0))); }
+
 }  // namespace
 
 double mixtureSeatsFor(int64_t runs) {
@@ -60,9 +64,37 @@ double ruleMixtureSeats() {
     return state.toleranceTenths > 0 ? toleratedMixtureSeatsFor(state.ruleBudget) : mixtureSeatsFor(state.ruleBudget);
 }
 
+double ruleThreshold(double seats, double alpha) {
+    if (state.toleranceTenths > 0) return centredThreshold(seats, alpha, ruleMixtureSeats());
+    return anytimeThreshold(seats, alpha, ruleMixtureSeats());
+}
+
 double anytimeThreshold(double seats, double alpha, double mixture) {
     if (seats <= 0) return std::numeric_limits<double>::infinity();
     return std::sqrt((1 + mixture / seats) * 2 * std::log(1 + std::sqrt(1 + seats / mixture) / (2 * alpha)));
+}
+
+double centredThreshold(double seats, double alpha, double centre) {
+    if (seats <= 0) return std::numeric_limits<double>::infinity();
+    // The weights over the bet l: a normal of mean l0 and precision c (the
+    // centre's seats), cut to l >= 0, where l0 = sqrt(2 ln(1/alpha) / c) is the
+    // one bet that crosses soonest at c seats. After n seats with sum S the
+    // mixture of exp(l S - l^2 n / 2) is
+    //   Phi(u) / Phi(l0 sqrt(c)) sqrt(c / (n + c)) exp((S + c l0)^2 / (2 (n + c)) - c l0^2 / 2),
+    // u = (S + c l0) / sqrt(n + c); the boundary is where it reaches 1/alpha.
+    double level = std::log(1 / alpha);
+    double c = centre, lambda0 = std::sqrt(2 * level / c), v = seats + c;
+    double head = logNormalCdf(lambda0 * std::sqrt(c));
+    auto boundary = [&](double logPhi) {
+        double square = 2 * v * (level + head - logPhi + c * lambda0 * lambda0 / 2 + 0.5 * std::log(v / c));
+        return std::sqrt(std::max(square, 0.0)) - c * lambda0;
+    };
+    // Without the factor Phi(u) <= 1 the sum found is below the boundary;
+    // that factor taken at that sum, where it is smallest of the sums above,
+    // gives a sum at or above it: the boundary errs on the safe side.
+    double below = boundary(0);
+    double sum = boundary(logNormalCdf((below + c * lambda0) / std::sqrt(v)));
+    return std::max(sum, 0.0) / std::sqrt(seats);
 }
 
 ShareComparison compareShares(std::span<const OpponentTally> a, std::span<const OpponentTally> b, double alpha) {
@@ -79,7 +111,7 @@ ShareComparison compareShares(std::span<const OpponentTally> a, std::span<const 
     c.strata = static_cast<double>(k);
     c.sum = low;
     c.variance = variance;
-    c.threshold = anytimeThreshold(seats, alpha, ruleMixtureSeats());
+    c.threshold = ruleThreshold(seats, alpha);
     return c;
 }
 

@@ -4,8 +4,9 @@
 // above zero. The boundary holds at every look, however the runs were
 // chosen: a one-sided normal mixture (Robbins; Howard et al., 2021) whose
 // spread is chosen once per tournament from its budget of runs. With the
-// tolerance of -e the same boundary is shifted by it: the named value is
-// then, at the same confidence, at most the tolerance below the best.
+// tolerance of -e the boundary is shifted by it, and its mixture centred on
+// a stop after a fifth of the budget: the named value is then, at the same
+// confidence, at most the tolerance below the best.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +20,29 @@ inline constexpr double defaultMixtureSeats = 30;
 // The spread for a budget of `runs` runs, a hundredth of it (at least 10
 // seats): the boundary is tightest at about eleven times the spread.
 double mixtureSeatsFor(int64_t runs);
-// The spread under a tolerance for a budget of `runs` runs: a fiftieth of it
-// (at least 10 seats).
+// The centre of the mixture under a tolerance for a budget of `runs` runs,
+// in seats: a fifth of it (at least 10 seats).
 double toleratedMixtureSeatsFor(int64_t runs);
 // The spread of the tournament under way (ruleBudget of the record; under
-// the tolerance of -e, toleratedMixtureSeatsFor).
+// the tolerance of -e, the centre toleratedMixtureSeatsFor).
 double ruleMixtureSeats();
 
 // The boundary in standard errors after `seats` seats at one-sided error
 // `alpha`, for a mixture of spread `mixture` seats:
 // sqrt((1 + r/n) 2 ln(1 + sqrt(1 + n/r) / (2 alpha))), n seats, r the spread.
 double anytimeThreshold(double seats, double alpha, double mixture);
+// The boundary in standard errors after `seats` seats at one-sided error
+// `alpha` for the mixture centred on a stop after `centre` seats: the bets
+// weighed by a normal of precision `centre` seats cut to the bets above
+// zero, its mean the bet that crosses soonest at `centre` seats. Tighter
+// than anytimeThreshold with a tenth of its seats from about a quarter to
+// some three times the centre, wider before and after. Computed from the closed form with the normal
+// distribution's factor taken below the boundary, so that it errs on the
+// safe side.
+double centredThreshold(double seats, double alpha, double centre);
+// The boundary of the tournament under way: under the tolerance of -e
+// centredThreshold on ruleMixtureSeats, else anytimeThreshold on it.
+double ruleThreshold(double seats, double alpha);
 
 // The comparison of two values' balanced shares (a minus b) over k strata:
 // the sum of the strata's differences of means (an unmet stratum at its

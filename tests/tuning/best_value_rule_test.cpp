@@ -66,14 +66,14 @@ TEST_F(BestValueRuleTest, MixtureFollowsTheBudget) {
     EXPECT_DOUBLE_EQ(mixtureSeatsFor(0), defaultMixtureSeats);
     EXPECT_DOUBLE_EQ(mixtureSeatsFor(100), 10);
     EXPECT_DOUBLE_EQ(mixtureSeatsFor(10000), 100);
-    // Under a tolerance the spread is twice the budget's (its floor the same).
-    EXPECT_DOUBLE_EQ(toleratedMixtureSeatsFor(10000), 200);
-    EXPECT_DOUBLE_EQ(toleratedMixtureSeatsFor(100), 10);
+    // Under a tolerance the mixture is centred on a fifth of the budget (its floor the same).
+    EXPECT_DOUBLE_EQ(toleratedMixtureSeatsFor(10000), 2000);
+    EXPECT_DOUBLE_EQ(toleratedMixtureSeatsFor(40), 10);
     EXPECT_DOUBLE_EQ(toleratedMixtureSeatsFor(0), defaultMixtureSeats);
     state.ruleBudget = 12000;
     EXPECT_DOUBLE_EQ(ruleMixtureSeats(), 120);
     state.toleranceTenths = 10;
-    EXPECT_DOUBLE_EQ(ruleMixtureSeats(), 240);
+    EXPECT_DOUBLE_EQ(ruleMixtureSeats(), 2400);
     EXPECT_NEAR(comparisonAlpha(95, 5), 0.0125, 1e-12);
     EXPECT_NEAR(comparisonAlpha(95, 2), 0.05, 1e-12);
 }
@@ -139,6 +139,63 @@ TEST_F(BestValueRuleTest, ATieAtTheTopIsSettledWithinTheTolerance) {
     }
     // The claim still open is the one with the tied value, not the one already settled.
     EXPECT_EQ(closestRival(v, 0, comparisonAlpha(95, v.size()), 0.02), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The mixture of the centred boundary, ln M after n seats with sum S: the
+// normal of mean l0 = sqrt(2 ln(1/alpha) / c) and precision c, cut to bets
+// above zero, written out anew from its integral.
+double centredMixtureLog(double sum, double seats, double alpha, double centre) {
+    auto logPhi = [](double x) { return std::log(0.5 * std::erfc(-x / std::sqrt(2.0))); };
+    double l0 = std::sqrt(2 * std::log(1 / alpha) / centre), v = seats + centre, shifted = sum + centre * l0;
+    return 0.5 * std::log(centre / v) + shifted * shifted / (2 * v) - centre * l0 * l0 / 2 + logPhi(shifted / std::sqrt(v)) -
+           logPhi(l0 * std::sqrt(centre));
+}
+
+struct CentredCase {
+    double seats, alpha, centre, z, halfNormal;
+};
+
+// The boundary where the mixture reaches 1/alpha, found by bisection on the
+// integral's closed form: 3000 seats at the error of eight values (0.714 %)
+// for a centre of 4000 asks 3.2564 standard errors, where the half-normal of
+// the same spread asks 4.6024; far from the centre it asks more.
+const CentredCase centredCases[] = {
+    {3000, 0.05 / 7, 4000, 3.256388, 4.602413},
+    {100, 0.05, 30, 2.838502, 2.831069},
+    {30000, 0.0125, 2400, 3.825066, 3.285351},
+    {500, 0.05 / 7, 4000, 4.485082, 8.818944},
+    {10, 0.05, 10, 2.584553, 3.296957},
+};
+
+TEST_F(BestValueRuleTest, CentredBoundaryIsWhereItsMixtureReachesTheLevel) {
+    for (const CentredCase& c : centredCases) {
+        double z = centredThreshold(c.seats, c.alpha, c.centre);
+        EXPECT_NEAR(z, c.z, 1e-5) << c.seats;
+        EXPECT_NEAR(anytimeThreshold(c.seats, c.alpha, c.centre), c.halfNormal, 1e-5) << c.seats;
+        // On the safe side: at the boundary the mixture is at 1/alpha or above, a little below it under.
+        double sum = z * std::sqrt(c.seats);
+        EXPECT_GE(centredMixtureLog(sum, c.seats, c.alpha, c.centre), std::log(1 / c.alpha) - 1e-9) << c.seats;
+        EXPECT_LT(centredMixtureLog(0.999 * sum, c.seats, c.alpha, c.centre), std::log(1 / c.alpha)) << c.seats;
+    }
+    EXPECT_TRUE(std::isinf(centredThreshold(0, 0.05, 30)));
+}
+
+// Under a tolerance the comparisons take the centred boundary on the
+// budget's centre; without one, the half-normal of before, to the last bit.
+TEST_F(BestValueRuleTest, TheToleranceTakesTheCentredBoundary) {
+    std::vector<OpponentTally> a{{100, 90, 1}, {100, 50, 1}}, b{{100, 50, 1}, {100, 50, 1}};
+    state.ruleBudget = 12000;
+    ShareComparison plain = compareShares(a, b, 0.05);
+    double seats = 0.5 * 4 / plain.variance;
+    EXPECT_EQ(plain.threshold, anytimeThreshold(seats, 0.05, 120));
+    state.toleranceTenths = 10;
+    ShareComparison tolerated = compareShares(a, b, 0.05);
+    EXPECT_EQ(tolerated.threshold, centredThreshold(seats, 0.05, 2400));
+    EXPECT_NEAR(toleratedLowerBound(a, b, 0.05, 0.01), (plain.sum + 0.02 - tolerated.threshold * std::sqrt(plain.variance)) / 2, 1e-12);
 }
 
 }  // namespace
