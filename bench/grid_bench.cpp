@@ -659,25 +659,32 @@ Field timedField(int side) {
     return synthetic("", {side, side}, [&](const std::vector<int>& x) { return 0.6 - 0.001 * (x[0] + x[1]) / std::max(1, side / 10); });
 }
 
-// The 20,000 runs of the model's draw that come before a timing.
-void playBeforeTiming(const Field& f, Game& g, GridModel& model, BayesRandom& random) {
-    const int k = opponentsOf(f);
-    for (int run = 0; run < 20000; ++run) {
-        const int against[] = {run % k};
-        model.update(f.grid, k, g.tallies);
-        g.play(model.draw(random, against), run % k);
+// A timed field after the 20,000 runs of the model's draw that come
+// before a timing.
+struct TimedGrid {
+    explicit TimedGrid(int side) : f(timedField(side)), g(f, 7), random(11), k(opponentsOf(f)) {
+        for (int run = 0; run < 20000; ++run) {
+            const int against[] = {run % k};
+            model.update(f.grid, k, g.tallies);
+            g.play(model.draw(random, against), run % k);
+        }
     }
-}
+    const Field f;
+    Game g;
+    BayesRandom random;
+    GridModel model;
+    const int k;
+};
 
 // The model's own time per run after 20,000 runs, and its memory, on a
 // square grid of `side` x `side` cells (or 36 as 6 x 6).
 void timeTheDraw(int side) {
-    const Field f = timedField(side);
-    Game g(f, 7);
-    BayesRandom random(11);
-    GridModel model;
-    const int k = opponentsOf(f);
-    playBeforeTiming(f, g, model, random);
+    TimedGrid t(side);
+    const Field& f = t.f;
+    Game& g = t.g;
+    BayesRandom& random = t.random;
+    const int k = t.k;
+    GridModel& model = t.model;
     const int timed = 2000;
     double spent = 0;
     for (int run = 0; run < timed; ++run) {
@@ -698,12 +705,11 @@ void timeTheDraw(int side) {
 // a grid plays its opponents in rounds and its model alone reads the
 // tallies.)
 void timeTheRunAround(int side) {
-    const Field f = timedField(side);
-    Game g(f, 7);
-    BayesRandom random(11);
-    GridModel model;
-    const int k = opponentsOf(f);
-    playBeforeTiming(f, g, model, random);
+    TimedGrid t(side);
+    const Field& f = t.f;
+    Game& g = t.g;
+    BayesRandom& random = t.random;
+    const int k = t.k;
     state.stopTenths = 950;
     state.toleranceTenths = 10;
     state.ruleBudget = 100000;

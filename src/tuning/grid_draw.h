@@ -50,7 +50,6 @@ public:
     double surfaceMean(int64_t cell) const;
     // The cell the verdict would name by the cells' own runs, or -1.
     int64_t named() const { return named_; }
-    const GridSurface& surface() const { return surface_; }
     // Bytes the model holds, for the benchmark.
     std::size_t bytesHeld() const;
 
