@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -133,5 +135,23 @@ std::string report(long done, long total, const Rows& rows) {
 std::string reportFile(long done, long total, const Rows& rows) { return toDosLineEnds(report(done, total, rows)); }
 
 std::string reportHead(long done, long total) { return reportFile(done, total, {}); }
+
+std::vector<std::string> battlesInLog(const std::string& log) {
+    std::vector<std::size_t> starts;
+    const std::regex match("\nMatch +1:");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), match); it != std::sregex_iterator(); ++it)
+        starts.push_back(static_cast<std::size_t>(it->position()));
+    std::vector<std::string> battles;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        battles.push_back(log.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : log.size()) - starts[i]));
+    return battles;
+}
+
+int repeatedBattles(const std::vector<std::string>& battles) {
+    std::set<std::string> seen;
+    int repeated = 0;
+    for (const std::string& battle : battles) repeated += seen.insert(battle).second ? 0 : 1;
+    return repeated;
+}
 
 }  // namespace e2e

@@ -65,6 +65,18 @@ std::string toDosLineEnds(const std::string& text);
 std::vector<std::string> rowsOf(std::vector<std::string> start, const std::vector<std::string>& robots,
                                 const std::vector<std::string>& end);
 
+// ---- The real game's log ----
+
+// Each run's report in the log, from its first "Match" line to the next.
+std::vector<std::string> battlesInLog(const std::string& log);
+// The battles that repeat one before them. Two runs of rook.r against one
+// sample robot on distinct clock seconds play the same battle by chance
+// about once in 15,000 pairs (rabbit.r) to once in 500,000 (ksnipper.r),
+// and once in 1,600 against target.r, whose battle is one number; runs
+// sharing a second (a clock that did not reach the game) repeat in every
+// lane at once.
+int repeatedBattles(const std::vector<std::string>& battles);
+
 // ---- Reports ----
 
 // The value rows of a report, copies and value, in the order it lists them.
