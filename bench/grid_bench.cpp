@@ -9,8 +9,10 @@
 // neighbourSeats by default), -f plays only the fields whose name begins so,
 // -m only the first so many methods (1: the program's draw alone).
 //
-// The named cell is the program's: the highest balanced share among the
-// cells of 30 seats (the verdict's leader), whatever draw chose the runs.
+// The named cell is the program's: the highest balanced share less its
+// spread among the cells of 30 seats (the verdict's leader on a grid),
+// whatever draw chose the runs; one parameter at a time names each stage's
+// value as a .mem's verdict does, by the share alone.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -178,10 +180,10 @@ struct Game {
         tallySeat(tallies, cellTexts[static_cast<std::size_t>(cell)], "0-" + std::to_string(opponent + 1), outcome);
     }
     // The verdict's leader among `cells`.
-    int64_t named(const std::vector<int64_t>& cells) const {
+    int64_t named(const std::vector<int64_t>& cells, LeaderChoice choice = LeaderChoice::cautiousShare) const {
         std::vector<std::string> texts;
         for (int64_t c : cells) texts.push_back(cellTexts[static_cast<std::size_t>(c)]);
-        const int leader = evidenceLeader(evidenceOf(tallies, texts), verdictMinSeats);
+        const int leader = evidenceLeader(evidenceOf(tallies, texts), verdictMinSeats, choice);
         return cells[static_cast<std::size_t>(std::max(leader, 0))];
     }
 };
@@ -198,7 +200,7 @@ std::vector<int64_t> allCells(const Field& f) {
 // by the evidence (nextEvidenceEntry), Face2Face an entry per opponent.
 class EvidenceOrder {
 public:
-    EvidenceOrder(int opponents, int budget) {
+    EvidenceOrder(int opponents, int budget, LeaderChoice choice = LeaderChoice::cautiousShare) : choice_(choice) {
         plan_.order = RunOrder::byEvidence;
         plan_.runsPerEntry = budget / std::max(opponents, 1);
         plan_.budget = budget;
@@ -207,7 +209,7 @@ public:
     }
     int next(const std::vector<ValueEvidence>& evidence, BayesRandom& random, double tolerance = 0) {
         const std::vector<double> shares =
-            opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, tolerance);
+            opponentShares(evidence, evidenceLeader(evidence, 0, choice_), verdictConfidence(), leastOpponentShare, tolerance);
         const int opponent = nextEvidenceEntry(plan_, shares, random);
         note(opponent);
         return opponent;
@@ -224,6 +226,7 @@ public:
 
 private:
     RunPlan plan_;
+    LeaderChoice choice_;
 };
 
 enum class Draw { model, evidence, uniform, oneAtATime, spsa, clop, count };
@@ -290,7 +293,7 @@ double oneAtATime(const Field& f, uint64_t seed, int budget) {
         ValueTallies stage;
         std::swap(stage, g.tallies);
         const int end = budget * static_cast<int>(p + 1) / static_cast<int>(params);
-        EvidenceOrder order(k, end - run);
+        EvidenceOrder order(k, end - run, LeaderChoice::highestShare);
         EvidenceBoard board;
         for (; run < end; ++run) {
             const std::vector<ValueEvidence>& evidence = board.update(g.tallies, texts);
@@ -299,7 +302,7 @@ double oneAtATime(const Field& f, uint64_t seed, int budget) {
             const int chosen = leaderRivalDraw(evidence, random, 95.0, against);
             g.play(line[static_cast<std::size_t>(chosen)], opponent);
         }
-        const int64_t named = g.named(line);
+        const int64_t named = g.named(line, LeaderChoice::highestShare);
         at = f.grid.coordinatesOf(named);
         if (p + 1 == params) return 100 * (f.best - f.truth[static_cast<std::size_t>(named)]);
     }
@@ -542,7 +545,7 @@ struct StopOutcome {
 
 // Whether the rule names a cell on `evidence`, and which.
 bool ruleNames(const std::vector<ValueEvidence>& evidence, int& cell) {
-    cell = evidenceLeader(evidence, verdictMinSeats);
+    cell = evidenceLeader(evidence, verdictMinSeats, LeaderChoice::cautiousShare);
     return cell >= 0 && evidence[static_cast<std::size_t>(cell)].seats >= verdictMinSeats &&
            leaderIsBest(evidence, cell, verdictConfidence(), verdictTolerance());
 }
@@ -568,7 +571,7 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
         int64_t cell = 0;
         int opponent = 0;
         if (draw == StopDraw::oracle) {
-            const OraclePick pick = oraclePick(f.win, evidence, answer, tolerance);
+            const OraclePick pick = oraclePick(f.win, evidence, answer, tolerance, LeaderChoice::cautiousShare);
             cell = pick.value;
             opponent = pick.opponent;
             order.note(opponent);
@@ -576,7 +579,7 @@ StopOutcome playToTheStop(const Field& f, uint64_t seed, StopDraw draw) {
             opponent = order.next(evidence, random, tolerance);
             const int against[] = {opponent};
             if (draw == StopDraw::cells) {
-                cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, tolerance);
+                cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, tolerance, LeaderChoice::cautiousShare);
             } else {
                 model.update(f.grid, k, g.tallies);
                 cell = model.draw(random, against);
@@ -721,8 +724,10 @@ void timeTheRunAround(int side) {
         const int against[] = {run % k};
         const auto start = std::chrono::steady_clock::now();
         const std::vector<ValueEvidence>& evidence = board.update(g.tallies, g.cellTexts);
-        opponentShares(evidence, evidenceLeader(evidence, 0), verdictConfidence(), leastOpponentShare, verdictTolerance());
-        const int64_t cell = leaderRivalDraw(evidence, random, verdictConfidence(), against, verdictTolerance());
+        opponentShares(evidence, evidenceLeader(evidence, 0, LeaderChoice::cautiousShare), verdictConfidence(), leastOpponentShare,
+                       verdictTolerance());
+        const int64_t cell =
+            leaderRivalDraw(evidence, random, verdictConfidence(), against, verdictTolerance(), LeaderChoice::cautiousShare);
         int named = 0;
         ruleNames(evidence, named);
         spent += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();

@@ -60,13 +60,14 @@ bool beyondTolerance(const std::vector<std::vector<double>>& rate, int v, double
     return trueShare(rate[static_cast<size_t>(v)]) + tolerance < top - 1e-12;
 }
 
-OraclePick oraclePick(const std::vector<std::vector<double>>& rate, const std::vector<ValueEvidence>& evidence, int answer, double tolerance) {
+OraclePick oraclePick(const std::vector<std::vector<double>>& rate, const std::vector<ValueEvidence>& evidence, int answer, double tolerance,
+                      LeaderChoice choice) {
     const int values = static_cast<int>(rate.size()), opponents = static_cast<int>(rate[0].size());
     double alpha = comparisonAlpha(verdictConfidence(), evidence.size());
     // The rule can name only the leader of the tallies: where it is a value
     // within the tolerance of the best, the oracle plays for it.
     int a = answer;
-    int leader = evidenceLeader(evidence, verdictMinSeats);
+    int leader = evidenceLeader(evidence, verdictMinSeats, choice);
     if (tolerance > 0 && leader >= 0 && !beyondTolerance(rate, leader, tolerance)) a = leader;
     int rival = -1;
     double lowest = 0;

@@ -27,5 +27,6 @@ bool beyondTolerance(const std::vector<std::vector<double>>& rate, int v, double
 
 // The oracle's next run on `evidence` (the rule's view of the tallies, one
 // entry per value of `rate`, [value][opponent] true win rates), playing for
-// `answer` under `tolerance` (a share).
-OraclePick oraclePick(const std::vector<std::vector<double>>& rate, const std::vector<ValueEvidence>& evidence, int answer, double tolerance);
+// `answer` under `tolerance` (a share), the rule's leader chosen by `choice`.
+OraclePick oraclePick(const std::vector<std::vector<double>>& rate, const std::vector<ValueEvidence>& evidence, int answer, double tolerance,
+                      LeaderChoice choice = LeaderChoice::highestShare);

@@ -10,7 +10,7 @@
 
 bool bestValueIsKnown(std::string& best) {
     const std::vector<ValueEvidence>& values = poolEvidence(state.valueTallies);
-    int leader = evidenceLeader(values, verdictMinSeats);
+    int leader = evidenceLeader(values, verdictMinSeats, verdictLeaderChoice());
     if (leader < 0 || values[static_cast<std::size_t>(leader)].seats < verdictMinSeats) return false;
     if (!leaderIsBest(values, leader, verdictConfidence(), verdictTolerance())) return false;
     best = values[static_cast<std::size_t>(leader)].value;
@@ -19,7 +19,8 @@ bool bestValueIsKnown(std::string& best) {
 
 std::vector<double> runSharesNow() {
     const std::vector<ValueEvidence>& values = poolEvidence(state.valueTallies);
-    return opponentShares(values, evidenceLeader(values, 0), verdictConfidence(), leastOpponentShare, verdictTolerance());
+    return opponentShares(values, evidenceLeader(values, 0, verdictLeaderChoice()), verdictConfidence(), leastOpponentShare,
+                          verdictTolerance());
 }
 
 std::string stopLineText(int64_t done, int64_t planned, const std::string& best) {

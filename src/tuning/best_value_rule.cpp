@@ -140,6 +140,10 @@ double verdictConfidence() { return state.stopTenths > 0 ? state.stopTenths / 10
 
 double verdictTolerance() { return state.toleranceTenths > 0 ? state.toleranceTenths / 1000.0 : 0.0; }
 
+LeaderChoice verdictLeaderChoice() {
+    return state.parameterGrid.active() ? LeaderChoice::cautiousShare : LeaderChoice::highestShare;
+}
+
 double comparisonAlpha(double confidence, std::size_t values) {
     double alpha = 1 - confidence / 100;
     return alpha / static_cast<double>(values > 2 ? values - 1 : 1);

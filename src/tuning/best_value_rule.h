@@ -81,6 +81,9 @@ double claimOpenness(std::span<const OpponentTally> a, std::span<const OpponentT
 double verdictConfidence();
 // The tolerance of the verdict and of the stop as a share (-e in points / 100), 0 without.
 double verdictTolerance();
+// How the verdict, the stop and the draws under a tolerance choose the
+// leader: cautiously on a grid of a .par file, by the share alone otherwise.
+LeaderChoice verdictLeaderChoice();
 // The error per comparison at `confidence` percent (80 to 99.9): split over
 // the values the leader is compared with, so that the claim as a whole keeps it.
 double comparisonAlpha(double confidence, std::size_t values);

@@ -64,7 +64,8 @@ const char* drawBayesValue(const ValueTallies& tallies, int32_t entry, int32_t& 
     // independent values, which plays the rule's least settled rival.
     if (state.parameterGrid.active() && state.stopTenths == 0) return drawGridValue(tallies, entry, slot);
     const std::vector<std::string>& values = poolDistinctValues();
-    int chosen = leaderRivalDraw(poolEvidence(tallies), bayesRandom, verdictConfidence(), opponentsOf(entry), verdictTolerance());
+    int chosen = leaderRivalDraw(poolEvidence(tallies), bayesRandom, verdictConfidence(), opponentsOf(entry), verdictTolerance(),
+                                 verdictLeaderChoice());
     slot = slotOf(values[static_cast<std::size_t>(chosen)]);
     return poolSlot(slot);
 }

@@ -82,14 +82,14 @@ int narrowerOfTwo(const std::vector<ValueEvidence>& values, int leader, int riva
 }  // namespace
 
 int leaderRivalDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double confidence, std::span<const int> opponents,
-                    double tolerance) {
+                    double tolerance, LeaderChoice choice) {
     if (values.size() < 2) return 0;
     // The leader sampled from the posterior, not the estimate's: a leader
     // that is not yet settled still gets challenged by the others in turn.
     // Under a tolerance, the estimate's leader: the stop can name only it,
     // and where several values lie within the tolerance, runs for a sampled
     // one go to a claim the stop would not make.
-    int leader = tolerance > 0 ? evidenceLeader(values, 0) : sampledLeader(values, random);
+    int leader = tolerance > 0 ? evidenceLeader(values, 0, choice) : sampledLeader(values, random);
     int rival = sampledRival(values, leader, comparisonAlpha(confidence, values.size()), tolerance, random);
     if (tolerance > 0) return narrowerOfTwo(values, leader, rival, opponents, random);
     double leaderSpread = spreadAgainst(values[static_cast<std::size_t>(leader)], opponents);

@@ -18,10 +18,11 @@
 // needs fewer runs to be known. With a `tolerance` (a share) the rival is the
 // one whose claim "the leader is at most the tolerance below it" is least
 // settled (claimOpenness): the runs go where the question asked is still
-// open, and the leader is the estimate's (evidenceLeader), the value the
-// stop would name. Gives the index of the value to play.
+// open, and the leader is the estimate's (evidenceLeader under `choice`),
+// the value the stop would name. Gives the index of the value to play.
 int leaderRivalDraw(const std::vector<ValueEvidence>& values, BayesRandom& random, double confidence,
-                    std::span<const int> opponents, double tolerance = 0);
+                    std::span<const int> opponents, double tolerance = 0,
+                    LeaderChoice choice = LeaderChoice::highestShare);
 
 // The least share of an even split of the runs that every opponent keeps.
 inline constexpr double leastOpponentShare = 0.1;

@@ -80,7 +80,7 @@ private:
     std::vector<int32_t> neighbours_;
     std::vector<double> mean_, variance_;  // per cell, the model's share and its variance
     std::vector<double> deviation_;        // per cell, the square root of its variance
-    std::vector<double> ownRate_;          // per cell, its balanced share by its own runs (the verdict's)
+    std::vector<double> ownRate_;          // per cell, its score by its own runs as the verdict names a grid's cell
     std::vector<int32_t> ownSeats_;        // per cell, its own seats
     bool guardVerdict_ = true;             // the verdict's leader is the challenger (false: the runner-up alone, to measure)
     double bestMean_ = -1;                 // the highest mean, and a cell that has it

@@ -94,6 +94,7 @@ ScheduleEstimate scheduleEstimate(std::span<const OpponentTally> strata) {
     e.rate = (meanSum + 0.5 * unmet) / k;
     e.low95 = std::clamp((meanSum - half) / k, 0.0, e.rate);
     e.high95 = std::clamp((meanSum + unmet + half) / k, e.rate, 1.0);
+    e.spread = std::sqrt(variance + unmet * stratumVariance(OpponentTally{})) / k;
     return e;
 }
 
@@ -114,16 +115,20 @@ std::vector<ValueEvidence> evidenceOf(const ValueTallies& tallies, const std::ve
     return evidence;
 }
 
-int evidenceLeader(const std::vector<ValueEvidence>& values, int32_t minSeats) {
+double leaderScore(const ScheduleEstimate& e, LeaderChoice choice) {
+    return choice == LeaderChoice::cautiousShare ? e.rate - e.spread : e.rate;
+}
+
+int evidenceLeader(const std::vector<ValueEvidence>& values, int32_t minSeats, LeaderChoice choice) {
     if (values.empty()) return -1;
     int leader = -1;
     double best = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (values[i].seats < minSeats || values[i].seats == 0) continue;
-        double rate = scheduleEstimate(values[i].strata).rate;
-        if (leader < 0 || rate > best) {
+        double score = leaderScore(scheduleEstimate(values[i].strata), choice);
+        if (leader < 0 || score > best) {
             leader = static_cast<int>(i);
-            best = rate;
+            best = score;
         }
     }
     return leader < 0 ? 0 : leader;

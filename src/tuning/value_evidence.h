@@ -50,6 +50,7 @@ struct ScheduleEstimate {
     double rate = 0;      // mean of the strata's posterior means, an unmet one at 1/2
     double low95 = 0;     // 95 % interval: the met strata's spread, each unmet one anywhere in 0..1
     double high95 = 0;
+    double spread = 0;    // the rate's standard deviation, an unmet stratum at its prior's
 };
 ScheduleEstimate scheduleEstimate(std::span<const OpponentTally> strata);
 
@@ -61,6 +62,17 @@ struct ValueEvidence {
 };
 // Every value of `values` with its strata from `tallies`.
 std::vector<ValueEvidence> evidenceOf(const ValueTallies& tallies, const std::vector<std::string>& values);
-// The value with the highest balanced share among those with `minSeats`
-// seats (the first one when none has), or -1 when there are no values.
-int evidenceLeader(const std::vector<ValueEvidence>& values, int32_t minSeats);
+// How the leader is chosen among the values of enough seats.
+enum class LeaderChoice {
+    highestShare,   // the highest balanced share (a .mem's values)
+    cautiousShare,  // the highest balanced share less its spread (a grid's cells)
+};
+// A value's score under `choice`, from its estimate.
+double leaderScore(const ScheduleEstimate& e, LeaderChoice choice);
+// The value with the highest score under `choice` among those with
+// `minSeats` seats (the first one when none has), or -1 when there are no
+// values. Among the hundreds of cells of a grid some cell of a few dozen
+// runs always leads by its luck: the cautious choice names the cell whose
+// share stands highest once its spread is taken off.
+int evidenceLeader(const std::vector<ValueEvidence>& values, int32_t minSeats,
+                   LeaderChoice choice = LeaderChoice::highestShare);

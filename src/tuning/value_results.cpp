@@ -73,14 +73,14 @@ bool gatherValueResults(std::vector<ValueResult>& results) {
 }
 
 std::size_t namedValue(const std::vector<ValueResult>& results) {
-    int leader = evidenceLeader(evidenceOfResults(results), verdictMinSeats);
+    int leader = evidenceLeader(evidenceOfResults(results), verdictMinSeats, verdictLeaderChoice());
     return leader < 0 ? 0 : static_cast<std::size_t>(leader);
 }
 
 std::string valueVerdict(const std::vector<ValueResult>& results) {
     if (results.empty()) return "";
     std::vector<ValueEvidence> evidence = evidenceOfResults(results);
-    int leader = evidenceLeader(evidence, verdictMinSeats);
+    int leader = evidenceLeader(evidence, verdictMinSeats, verdictLeaderChoice());
     // Named by the rule after some run, the value stays the best while it
     // leads: the rule holds at every look, the one it was met at included.
     if (leader >= 0 && !state.bestNamed.empty() && evidence[static_cast<std::size_t>(leader)].value == state.bestNamed.view())

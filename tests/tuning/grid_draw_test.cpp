@@ -12,6 +12,7 @@
 
 #include "state/tournament_state.h"
 #include "support/state_fixture.h"
+#include "tuning/value_evidence.h"
 #include "tuning/value_tallies.h"
 
 namespace {
@@ -105,6 +106,26 @@ TEST_F(GridDrawTest, TheCellTheVerdictWouldNameIsPlayedUntilItsOwnRunsSettleIt) 
     const int draws = 400;
     for (int i = 0; i < draws; ++i) named += model.draw(random, opponents) == grid.cellOf("0,a");
     EXPECT_GT(named, draws / 4);
+}
+
+TEST_F(GridDrawTest, TheNamedCellIsTheVerdictsCautiousLeader) {
+    // 1,a leads on 30 lucky seats, 2,b is borne out by 400 a little lower:
+    // the verdict names 2,b, and the model, which plays the named cell
+    // until its own runs settle it, follows the verdict.
+    play("1,a", 0, 13, 2);
+    play("1,a", 1, 13, 2);
+    play("2,b", 0, 164, 36);
+    play("2,b", 1, 164, 36);
+    model.update(grid, 2, tallies);
+    std::vector<std::string> cells;
+    for (int64_t c = 0; c < grid.cellCount(); ++c) cells.push_back(grid.cellText(c));
+    const int leader = evidenceLeader(evidenceOf(tallies, cells), verdictMinSeats, LeaderChoice::cautiousShare);
+    EXPECT_EQ(cells[static_cast<std::size_t>(leader)], "2,b");
+    EXPECT_EQ(model.named(), grid.cellOf("2,b"));
+    // Its lead lost to more runs, a pass finds the cell the verdict names now.
+    play("2,b", 0, 0, 200);
+    model.update(grid, 2, tallies);
+    EXPECT_EQ(model.named(), grid.cellOf("1,a"));
 }
 
 // A 7 x 5 grid of numbers, its shares a smooth bowl with the top at 40,20.

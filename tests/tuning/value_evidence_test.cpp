@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,37 @@ ValueEvidence evidence(const std::string& value, std::vector<OpponentTally> stra
     e.strata = std::move(strata);
     for (const OpponentTally& s : e.strata) e.seats += s.seats;
     return e;
+}
+
+// A grid's verdict names the cell whose share stands highest once its
+// spread is taken off, so that of hundreds of cells the one that leads on
+// thirty lucky runs is not named over one borne out by hundreds.
+TEST(ValueEvidenceTest, TheCautiousLeaderIsTheShareLessItsSpread) {
+    struct Case {
+        const char* what;
+        std::vector<ValueEvidence> values;
+        int highest, cautious;
+    };
+    const Case cases[] = {
+        {"30 lucky seats against 400 borne out",
+         {evidence("lucky", {{15, 13, 1}, {15, 13, 1}}), evidence("solid", {{200, 164, 1}, {200, 164, 1}})}, 0, 1},
+        {"both borne out: the higher share",
+         {evidence("a", {{400, 320, 1}, {400, 320, 1}}), evidence("b", {{400, 340, 1}, {400, 340, 1}})}, 1, 1},
+        {"an opponent never met may be anything",
+         {evidence("half", {{60, 54, 1}, {0, 0, 1}}), evidence("whole", {{30, 20, 1}, {30, 20, 1}})}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(evidenceLeader(c.values, verdictMinSeats, LeaderChoice::highestShare), c.highest);
+        EXPECT_EQ(evidenceLeader(c.values, verdictMinSeats, LeaderChoice::cautiousShare), c.cautious);
+    }
+    // The spread by hand: 13 of 15 is 14/17 with variance 14*3/(17^2*18), twice.
+    const ScheduleEstimate e = scheduleEstimate(cases[0].values[0].strata);
+    EXPECT_NEAR(e.spread, std::sqrt(2 * 42.0 / (289 * 18)) / 2, 1e-12);
+    EXPECT_NEAR(leaderScore(e, LeaderChoice::cautiousShare), 14.0 / 17 - e.spread, 1e-12);
+    // An unmet stratum keeps its prior's spread, a uniform's 1/12.
+    EXPECT_NEAR(scheduleEstimate(std::vector<OpponentTally>{{1, 1, 1}, {0, 0, 1}}).spread,
+                std::sqrt(2.0 / 36 + 1.0 / 12) / 2, 1e-12);
 }
 
 TEST(ValueEvidenceTest, VerdictSaysBestOnlyWhenEveryOtherValueIsBeaten) {

@@ -352,6 +352,22 @@ TEST_F(ValueResultsTest, AShareOfEqualEntriesReadsTheSameInBothColumns) {
     EXPECT_EQ(row[9], "13.1");
 }
 
+// 1 leads on 30 lucky seats, 13 of 15 twice, 14/17 = 82.4 % by its share;
+// 2 is borne out by 400, 165/202 = 81.7 %. A .mem's verdict names 1; a grid's,
+// among hundreds of cells where some always lead by luck, names 2.
+TEST_F(ValueResultsTest, AGridsVerdictNamesTheCellBorneOutOverALuckyOne) {
+    setPool({"1", "2"});
+    playedIn("1", "0-1", 13, 0, 2);
+    playedIn("1", "0-2", 13, 0, 2);
+    playedIn("2", "0-1", 164, 0, 36);
+    playedIn("2", "0-2", 164, 0, 36);
+    ASSERT_EQ(results()[namedValue(results())].value, "1");
+    state.parameterGrid.names = {"x"};
+    state.parameterGrid.values = {{"1", "2"}};
+    ASSERT_EQ(results()[namedValue(results())].value, "2");
+    EXPECT_EQ(valueVerdict(results()).rfind("2 in testa", 0), 0u) << valueVerdict(results());
+}
+
 // Too few seats everywhere: the verdict stays on the standings' top.
 TEST_F(ValueResultsTest, WithoutThirtySeatsTheVerdictTakesTheStandingsTop) {
     setPool({"35", "40", "40"});
