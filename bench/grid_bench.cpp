@@ -3,11 +3,12 @@
 // fields, the draw of the program's grids against the peers, side by side on
 // the same game luck, and the draw's own time per run and memory.
 //
-//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-g 0|1] [-f FIELD] [-m METODI] [-s TORNEI] [-b RUNS] [-B RUNS] [-c CELLS]
+//   grid_bench [-t TORNEI] [-w WORKERS] [-p SEATS] [-g 0|1] [-f FIELD] [-m METODI] [-k TORNEI] [-s TORNEI] [-b RUNS] [-B RUNS] [-c CELLS]
 //
 // -p sets the most seats a cell borrows from its neighbours (the program's
 // neighbourSeats by default), -f plays only the fields whose name begins so,
-// -m only the first so many methods (1: the program's draw alone).
+// -m only the first so many methods (1: the program's draw alone), -k adds
+// the bound of the best cells known in advance (topKnown).
 //
 // The named cell is the program's: the highest balanced share less its
 // spread among the cells of 30 seats (the verdict's leader on a grid),
@@ -46,6 +47,7 @@ std::string onlyField;               // -f: the fields whose name begins so, alo
 bool guardVerdict = true;            // -g 0: the model's draw without the verdict's leader as challenger
 int stopTournaments = 30;            // -s: tournaments per field of the -x -e=1 part (0: none)
 int methodCount = 6;                 // -m: the first so many methods of the table alone (the program's draw first)
+int boundTournaments = 0;            // -k: tournaments per row of the bound of the best cells known in advance (0: none)
 
 struct Field {
     std::string name;
@@ -521,6 +523,68 @@ std::vector<std::vector<std::vector<double>>> playField(const Field& f, int tour
     return out;
 }
 
+// ---- A bound no draw reaches ----
+//
+// The true `known` best cells known in advance, every run spent on them in
+// turn, each cell's opponents met in Neyman's proportions to their true
+// spreads of outcome, the named cell the verdict's among them: what the
+// cells' own runs can tell at a budget, whatever the draw.
+double topKnown(const Field& f, uint64_t seed, int budget, int known) {
+    Game g(f, seed);
+    std::vector<int64_t> cells = allCells(f);
+    const auto better = [&](int64_t a, int64_t b) { return f.truth[static_cast<std::size_t>(a)] > f.truth[static_cast<std::size_t>(b)]; };
+    std::partial_sort(cells.begin(), cells.begin() + known, cells.end(), better);
+    cells.resize(static_cast<std::size_t>(known));
+    const int k = opponentsOf(f);
+    std::vector<std::vector<double>> share(cells.size(), std::vector<double>(static_cast<std::size_t>(k)));
+    std::vector<std::vector<int>> met(cells.size(), std::vector<int>(static_cast<std::size_t>(k)));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        double total = 0;
+        for (int j = 0; j < k; ++j) {
+            const double w = f.win[static_cast<std::size_t>(cells[i])][static_cast<std::size_t>(j)];
+            const double t = f.tie[static_cast<std::size_t>(cells[i])][static_cast<std::size_t>(j)];
+            const double mean = w + t / 2;
+            total += share[i][static_cast<std::size_t>(j)] = std::sqrt(std::max(w + t / 4 - mean * mean, 0.0));
+        }
+        for (double& s : share[i]) s = total > 0 ? s / total : 1.0 / k;
+    }
+    for (int run = 0; run < budget; ++run) {
+        const std::size_t i = static_cast<std::size_t>(run) % cells.size();
+        const int seats = run / static_cast<int>(cells.size()) + 1;
+        int opponent = 0;
+        double behind = -1e300;
+        for (int j = 0; j < k; ++j) {
+            const double owed = share[i][static_cast<std::size_t>(j)] * seats - met[i][static_cast<std::size_t>(j)];
+            if (owed > behind) behind = owed, opponent = j;
+        }
+        ++met[i][static_cast<std::size_t>(opponent)];
+        g.play(cells[i], opponent);
+    }
+    return 100 * (f.best - f.truth[static_cast<std::size_t>(g.named(cells))]);
+}
+
+void printTopKnown(const Field& f, int tournaments, int workers) {
+    for (int known = 2; known <= 5; ++known) {
+        std::printf("| %s | %d |", known == 2 ? f.name.c_str() : "", known);
+        for (int b = 0; b < budgetCount; ++b) {
+            state.ruleBudget = budgets[b];
+            std::vector<double> out(static_cast<std::size_t>(tournaments));
+            std::vector<std::thread> threads;
+            for (int w = 0; w < workers; ++w)
+                threads.emplace_back([&, w] {
+                    for (int t = w; t < tournaments; t += workers)
+                        out[static_cast<std::size_t>(t)] = topKnown(f, 1000003ull * static_cast<uint64_t>(t + 1), budgets[b], known);
+                });
+            for (std::thread& t : threads) t.join();
+            const Summary s = summarise(out);
+            std::printf(" %.3f / %.2f, %.1f %% |", s.mean, s.p90, s.within);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    state.ruleBudget = 0;
+}
+
 // ---- -x -e=1: the program's stop within a point ----
 //
 // The grid draw of -s=bayes with the stop of -x at 95 % and a tolerance of
@@ -754,6 +818,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "-c") stopCells = std::atoll(argv[i + 1]);
         if (std::string(argv[i]) == "-B") fixedBudget = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "-m") methodCount = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "-k") boundTournaments = std::atoi(argv[i + 1]);
     }
     state.robotCount = 5;  // the robot under test and four opponents
     state.faceToFace = 1;
@@ -772,6 +837,13 @@ int main(int argc, char** argv) {
             std::printf("\n");
             std::fflush(stdout);
         }
+    }
+    if (boundTournaments > 0) {
+        std::printf("\nLimite: le K celle migliori note in anticipo, le partite a turno su di loro (avversari in proporzione "
+                    "allo scarto vero), la cella nominata dal verdetto; %d tornei per casella\n\n| campo | K | 2000 partite | 6000 partite | 20000 partite |\n|---|---|---|---|---|\n",
+                    boundTournaments);
+        for (const Field& f : fields(TORNIX_LANDSCAPES))
+            if (f.name.rfind(onlyField, 0) == 0) printTopKnown(f, boundTournaments, workers);
     }
     if (stopTournaments > 0) {
         state.stopTenths = 950;
