@@ -148,19 +148,16 @@ void GridModel::build(const ParameterGrid& grid, int32_t opponents) {
 
 void GridModel::readCell(const ValueTally& tally, int64_t cell) {
     const std::vector<OpponentTally> strata = opponentTallies(tally, opponents_);
-    double ownMean = 0, ownVariance = 0;
     for (int32_t j = 0; j < opponents_; ++j) {
         const OpponentTally& s = strata[static_cast<std::size_t>(j)];
-        ownMean += stratumMean(s);
-        ownVariance += stratumVariance(s);
         Stratum& own = own_[static_cast<std::size_t>(cell * opponents_ + j)];
         own.wins = static_cast<float>(s.wins / s.overlap);
         own.seats = static_cast<float>(s.seats / s.overlap);
     }
-    // The verdict's reading of the cell, by its own runs alone: its share
-    // less that share's spread, as the verdict names a grid's cell.
+    // The verdict's reading of the cell, by its own runs alone.
     const double rateBefore = ownRate_[static_cast<std::size_t>(cell)];
-    ownRate_[static_cast<std::size_t>(cell)] = opponents_ > 0 ? (ownMean - std::sqrt(ownVariance)) / opponents_ : 0.5;
+    ownRate_[static_cast<std::size_t>(cell)] =
+        opponents_ > 0 ? leaderScore(scheduleEstimate(strata), LeaderChoice::cautiousShare) : 0.5;
     ownSeats_[static_cast<std::size_t>(cell)] = tally.total.seats();
     noteNamed(cell, rateBefore);
     double y = 0, weight = 0;
