@@ -10,32 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/e2e.h"
 #include "support/e2e_fixtures.h"
+#include "support/process_tree_win32.h"
 
 using namespace e2e;
 
 namespace {
-
-// The processes descended from `root` that still run.
-std::set<DWORD> descendantsOf(DWORD root) {
-    std::set<DWORD> tree = {root};
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return {};
-    for (bool grew = true; grew;) {
-        grew = false;
-        PROCESSENTRY32W entry = {};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-            if (tree.count(entry.th32ParentProcessID) != 0 && tree.insert(entry.th32ProcessID).second) grew = true;
-    }
-    CloseHandle(snapshot);
-    tree.erase(root);
-    return tree;
-}
 
 DWORD parentOf(DWORD pid) {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -58,14 +44,6 @@ void killProcess(DWORD pid) {
     CloseHandle(process);
 }
 
-bool hasEnded(DWORD pid) {
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (process == nullptr) return true;
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-}
-
 struct HeldStart {
     const char* name;
     const char* lanes;
@@ -80,7 +58,7 @@ TEST_P(KilledWhileStarting, LeavesNoProcessAndTheNextStartPlays) {
     const std::string held = dir / "held.txt";
     DWORD tornixPid = 0;
     DWORD heldPid = 0;
-    std::set<DWORD> tree;
+    std::vector<TreeProcess> tree;
     {
         Background first(dir.path(), TORNIX_BIN, {"-q", "-f", GetParam().lanes},
                          {.env = {{"TORNIX_TEST_HOLD_START", held}, {"TORNIX_TEST_HOLD_START_AT", GetParam().startNumber}}});
@@ -88,12 +66,15 @@ TEST_P(KilledWhileStarting, LeavesNoProcessAndTheNextStartPlays) {
         heldPid = static_cast<DWORD>(std::stoul(readFile(held)));
         tornixPid = parentOf(heldPid);
         ASSERT_NE(tornixPid, 0u);
-        tree = descendantsOf(tornixPid);
-        ASSERT_EQ(tree.count(heldPid), 1u);
+        tree = openDescendantsOf(tornixPid);
+        ASSERT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const TreeProcess& p) { return p.pid == heldPid; }));
         killProcess(tornixPid);
         first.wait();
     }
-    for (DWORD pid : tree) EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }, 20)) << "process " << pid << " lives on";
+    // A guard, not a timing check: a process in Tornix's job ends with it at once.
+    for (const TreeProcess& p : tree)
+        EXPECT_EQ(WaitForSingleObject(p.handle, 20000), WAIT_OBJECT_0) << "process " << p.pid << " (" << std::filesystem::path(p.program).string() << ") lives on";
+    closeAll(tree);
     RunResult next = tornix(dir.path(), {"-q", "-f", GetParam().lanes});
     EXPECT_EQ(next.exitCode, 0) << next.out;
     EXPECT_FALSE(exists(dir / "torneo"));

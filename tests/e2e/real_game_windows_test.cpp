@@ -6,17 +6,16 @@
 #ifdef _WIN32
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "support/e2e.h"
 #include "support/e2e_fixtures.h"
+#include "support/process_tree_win32.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
@@ -46,29 +45,6 @@ int rowsOf(const std::string& table) {
     int lines = 0;
     for (char c : table) lines += c == '\n';
     return lines > 0 ? lines - 1 : 0;  // less the head
-}
-
-// The processes descended from `root`, each as a handle to wait on (opened
-// at once, so that a number the system gives again later cannot mislead)
-// with the name of its program.
-std::vector<std::pair<HANDLE, std::wstring>> descendantsOf(DWORD root) {
-    std::set<DWORD> tree = {root};
-    std::vector<std::pair<HANDLE, std::wstring>> found;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return found;
-    for (bool grew = true; grew;) {
-        grew = false;
-        PROCESSENTRY32W entry = {};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-            if (tree.count(entry.th32ParentProcessID) == 0 || !tree.insert(entry.th32ProcessID).second) continue;
-            grew = true;
-            if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID))
-                found.emplace_back(process, entry.szExeFile);
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
 }
 
 // A tornix.exe of our own, its screen in `screen`, to kill as the task
@@ -147,16 +123,16 @@ TEST(RealGameWindows, KilledMidRunTwentyTimesLeavesNoProcessAndEachNextStartPlay
         // Mid-run: a result applied, the lanes busy with the next ones.
         ASSERT_TRUE(waitUntil([&] { return rowsOf(readFile(dir / "torneo.partite.csv")) >= 2; }))
             << "the start did not play on:\n" << readFile(dir / "screen.txt");
-        const auto tree = descendantsOf(tornix.pid());
+        std::vector<TreeProcess> tree = openDescendantsOf(tornix.pid());
         tornix.kill();
-        for (const auto& [process, name] : tree) {
+        for (const TreeProcess& p : tree) {
             // A guard, not a timing check: a process in Tornix's job ends with it at once.
-            if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0) {
+            if (WaitForSingleObject(p.handle, 20000) != WAIT_OBJECT_0) {
                 ++survivors;
-                ADD_FAILURE() << "a survivor: " << fs::path(name).string();
+                ADD_FAILURE() << "a survivor: " << fs::path(p.program).string();
             }
-            CloseHandle(process);
         }
+        closeAll(tree);
     }
     EXPECT_EQ(survivors, 0);
     // The last dead WorkDir goes with the next start's removal too.
